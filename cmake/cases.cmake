@@ -1,0 +1,28 @@
+# Process tests: every folder tests/<part>/cases/<concern>/<case>/ is one CTest test, run by
+# tests/run_case.py. Folders are discovered by glob, so a new case needs no list to be edited.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(VORPLEX_CASE_RUNNER ${PROJECT_SOURCE_DIR}/tests/run_case.py)
+
+# vorplex_add_cases(<part>): register the cases below ${CMAKE_CURRENT_SOURCE_DIR}/cases.
+function(vorplex_add_cases part)
+  file(GLOB concerns LIST_DIRECTORIES true CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/cases/*)
+  foreach(concern_dir IN LISTS concerns)
+    if(NOT IS_DIRECTORY ${concern_dir})
+      continue()
+    endif()
+    get_filename_component(concern ${concern_dir} NAME)
+    file(GLOB cases LIST_DIRECTORIES true CONFIGURE_DEPENDS ${concern_dir}/*)
+    foreach(case_dir IN LISTS cases)
+      if(NOT IS_DIRECTORY ${case_dir})
+        continue()
+      endif()
+      get_filename_component(case ${case_dir} NAME)
+      add_test(NAME ${part}/${concern}/${case}
+               COMMAND ${Python3_EXECUTABLE} ${VORPLEX_CASE_RUNNER}
+                       --bin ${VORPLEX_BIN_DIR} ${case_dir})
+      set_tests_properties(${part}/${concern}/${case} PROPERTIES LABELS "case;${part}" TIMEOUT 60)
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,36 @@
+// Shared by the library's sources, never by its users.
+#ifndef VORPLEX_INTERNAL_HPP
+#define VORPLEX_INTERNAL_HPP
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+namespace vorplex_internal {
+
+// Size of the buffer a formatted message is written into, terminating zero included.
+constexpr std::size_t formatBufferSize = 2097152;
+
+// Formats printf-style into the bounded buffer; a longer text is cut at the buffer's end.
+std::string formatBounded(const char* format, std::va_list arguments);
+
+// Console layer: the attribute as an ANSI SGR sequence, written only when standard output is a
+// terminal. Files and pipes get exactly the texts the library prints.
+void consoleAttribute(std::uint16_t attribute);
+
+// The strict reading mode accepts only the platform's own text-file line end.
+#ifdef _WIN32
+constexpr bool strictLineEndIsCrLf = true;
+#else
+constexpr bool strictLineEndIsCrLf = false;
+#endif
+
+// White space is exactly these four bytes; <cctype> isspace also takes 11 and 12.
+constexpr bool isBlank(int c) { return c == 32 || c == 10 || c == 9 || c == 13; }
+
+// The byte that also marks the end of a file (Ctrl-Z).
+constexpr int endOfFileMark = 26;
+
+}  // namespace vorplex_internal
+
+#endif  // VORPLEX_INTERNAL_HPP

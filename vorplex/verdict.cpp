@@ -1,0 +1,198 @@
+// The one verdict-and-exit path of the library.
+//
+//   verdict --(not Output stream, not Fail)--> Fail, message + " (file name)"
+//           --(Ok, tokens left in the output)--> ExtraOutput, "Extra information in the output file"
+//           --(negative)--> Fail, "What is the code ??? "
+//      |
+//      v
+//   console: coloured prefix + message      or, with a result file: an empty line
+//      |
+//      v
+//   result file (plain bytes or XML); cannot be written -> console "FAIL Can not write to
+//   Result file", exit code 3, the result file left out of that report
+//      |
+//      v
+//   close the three streams -> colour back to normal -> "See file to check exit message"
+//      |
+//      v
+//   exit code: 0, 1, 2 (also extra output), 3, or n for partially correct (n)
+#include <vorplex>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "internal.hpp"
+
+namespace {
+
+constexpr std::uint16_t normalColour = 0x07;
+
+struct VerdictStyle {
+    const char* prefix;
+    std::uint16_t colour;
+    int exitCode;
+};
+
+// Prefix, colour and exit code of the fixed verdicts, indexed by value; ExtraOutput reports as
+// a presentation error. Partially correct verdicts are formatted separately.
+constexpr VerdictStyle verdictStyles[5] = {
+    {"ok ", 0x0A, 0},
+    {"wrong answer ", 0x0C, 1},
+    {"wrong output format ", 0x0C, 2},
+    {"FAIL ", 0x0C, 3},
+    {"wrong output format ", 0x0B, 2},
+};
+
+constexpr int partiallyCorrectBase = 5;
+constexpr std::uint16_t partiallyCorrectColour = 0x0E;
+
+// Writes the result file; false when it cannot be opened, written or closed.
+bool writeResultFile(Verdict verdict, const std::string& message) {
+    std::FILE* file = std::fopen(resultFile.c_str(), "w");
+    if (file == nullptr) return false;
+    if (xmlResult) {
+        std::fputs("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", file);
+        if (verdict >= partiallyCorrectBase) {
+            std::fprintf(file, "<result outcome = \"%s\" pctype = \"%d\">", outcomeNames[partiallyCorrectBase],
+                         verdict - partiallyCorrectBase);
+        } else {
+            std::fprintf(file, "<result outcome = \"%s\">", outcomeNames[verdict]);
+        }
+        writeXmlEscaped(file, message);
+        std::fputs("</result>\n", file);
+    } else {
+        std::fwrite(message.data(), 1, message.size(), file);
+    }
+    const bool written = std::ferror(file) == 0;
+    return (std::fclose(file) == 0) && written;
+}
+
+void closeStream(InStream& stream) {
+    if (stream.isOpen && stream.fileHandle != nullptr) {
+        std::fclose(stream.fileHandle);
+        stream.isOpen = false;
+    }
+}
+
+}  // namespace
+
+void InStream::quit(Verdict verdict, const char* message) {
+    quit(verdict, std::string(message != nullptr ? message : ""));
+}
+
+void InStream::quit(Verdict verdict, const std::string& message) {
+    std::string text = message;
+    std::string prefix;
+    std::uint16_t colour = 0;
+    // Steps 1 and 2 may restart the report with a new verdict and message.
+    for (;;) {
+        if (streamMode != Output && verdict != Fail) {
+            verdict = Fail;
+            text += " (" + fileName + ")";
+            continue;
+        }
+        if (verdict < 0) {
+            verdict = Fail;
+            text = "What is the code ??? ";
+            continue;
+        }
+        if (verdict == Ok && !outputStream.atFileEndAfterBlanks()) {
+            verdict = ExtraOutput;
+            text = "Extra information in the output file";
+            continue;
+        }
+        break;
+    }
+    if (verdict >= partiallyCorrectBase) {
+        char formatted[48];
+        std::snprintf(formatted, sizeof formatted, "partially correct (%d) ", verdict - partiallyCorrectBase);
+        prefix = formatted;
+        colour = partiallyCorrectColour;
+    } else {
+        prefix = verdictStyles[verdict].prefix;
+        colour = verdictStyles[verdict].colour;
+        if (verdict == ExtraOutput) verdict = PresentationError;
+    }
+
+    printColoured(colour, prefix);
+    if (!resultFile.empty() && !writeResultFile(verdict, text)) {
+        // Report on the console alone, so that this report cannot reach the result file again.
+        resultFile.clear();
+        xmlResult = false;
+        quit(Fail, "Can not write to Result file");
+    }
+    printColoured(normalColour, text);
+    std::fputc('\n', stdout);
+    closeStream(inputStream);
+    closeStream(outputStream);
+    closeStream(answerStream);
+    setConsoleColour(normalColour);
+    if (!resultFile.empty()) std::fputs("See file to check exit message\n", stdout);
+    endProcess(verdict >= partiallyCorrectBase ? verdict - partiallyCorrectBase : verdictStyles[verdict].exitCode);
+}
+
+void quit(Verdict verdict, const char* message) { outputStream.quit(verdict, message); }
+
+void quit(Verdict verdict, const std::string& message) { outputStream.quit(verdict, message); }
+
+void quitf(Verdict verdict, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = vorplex_internal::formatBounded(format, arguments);
+    va_end(arguments);
+    quit(verdict, text);
+}
+
+void reportFailure(const std::string& message) { quit(Fail, message); }
+
+void ensuref(bool condition, const char* format, ...) {
+    if (condition) return;
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = vorplex_internal::formatBounded(format, arguments);
+    va_end(arguments);
+    quit(Fail, text);
+}
+
+std::string vorplex_internal::formatBounded(const char* format, std::va_list arguments) {
+    std::unique_ptr<char[]> buffer(new char[formatBufferSize]);
+    const int length = std::vsnprintf(buffer.get(), formatBufferSize, format, arguments);
+    if (length < 0) return std::string();
+    const std::size_t kept = static_cast<std::size_t>(length) < formatBufferSize ? static_cast<std::size_t>(length)
+                                                                                : formatBufferSize - 1;
+    return std::string(buffer.get(), kept);
+}
+
+void setConsoleColour(std::uint16_t attribute) { vorplex_internal::consoleAttribute(attribute); }
+
+void printColoured(std::uint16_t attribute, const char* text) {
+    printColoured(attribute, std::string(text != nullptr ? text : ""));
+}
+
+void printColoured(std::uint16_t attribute, const std::string& text) {
+    if (!resultFile.empty()) return;
+    setConsoleColour(attribute);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    setConsoleColour(normalColour);
+}
+
+void writeXmlEscaped(std::FILE* file, const char* text) {
+    writeXmlEscaped(file, std::string(text != nullptr ? text : ""));
+}
+
+void writeXmlEscaped(std::FILE* file, const std::string& text) {
+    for (const char byte : text) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        switch (c) {
+            case '&': std::fputs("&amp;", file); break;
+            case '<': std::fputs("&lt;", file); break;
+            case '>': std::fputs("&gt;", file); break;
+            case '"': std::fputs("&quot;", file); break;
+            default: std::fputc(c < 0x20 ? '.' : c, file); break;
+        }
+    }
+}
+
+void endProcess(int code) { std::exit(code); }
