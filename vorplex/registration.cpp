@@ -1,1 +1,97 @@
-// Filled in by the work on this part of the library.
+// The entry operations of checkers and validators, the checker's --help text and name, and the
+// redirection of a generator's standard output to a numbered test file.
+//
+// A checker is run as: <input-file> <output-file> <answer-file> [<report-file> [-appes]].
+// "--help" as the first argument prints the help text and exits with 0, opening nothing. Any
+// other command line of the wrong shape ends with "FAIL " and the usage message on the console
+// and exit code 3, before a stream is opened or the result file is set.
+#include <vorplex>
+
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "internal.hpp"
+
+namespace {
+
+constexpr const char* libraryVersion = "0.6.4";
+constexpr const char* homeAndAuthors = "orvels/vorplex (c) the orvels package developers, 2026";
+constexpr const char* usagePrefix = "Program must be run with the following arguments: ";
+constexpr const char* usageArguments = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
+constexpr std::uint16_t helpColour = 0x0B;
+constexpr std::uint16_t normalColour = 0x07;
+
+[[noreturn]] void failUsage(bool withHelpHint) {
+    std::string message = std::string(usagePrefix) + usageArguments;
+    if (withHelpHint) message += "\nUse \"--help\" to get help information";
+    quit(Fail, message);
+}
+
+[[noreturn]] void printHelpAndExit() {
+    setConsoleColour(helpColour);
+    std::printf("VORPLEX %s, %s\n", libraryVersion, homeAndAuthors);
+    std::printf("Checker name: \"%s\"\n", checkerTitle.c_str());
+    setConsoleColour(normalColour);
+    std::fputs("\n", stdout);
+    std::fputs("Latest features: \n", stdout);
+    for (const char* note : changeNotes) std::printf("*) %s\n", note);
+    std::fputs("\n", stdout);
+    std::printf("%s\n", usagePrefix);
+    std::printf("    %s\n\n", usageArguments);
+    endProcess(0);
+}
+
+}  // namespace
+
+void registerCheckerArgs(int argc, char* argv[]) {
+    const int count = argc - 1;
+    if (count >= 1 && std::strcmp(argv[1], "--help") == 0) printHelpAndExit();
+    if (count < 3 || count > 5) failUsage(true);
+    if (count == 5 && std::strcmp(argv[5], "-appes") != 0 && std::strcmp(argv[5], "-APPES") != 0) failUsage(false);
+    resultFile = count >= 4 ? argv[4] : "";
+    xmlResult = count == 5;
+    inputStream.openFile(argv[1], Input);
+    outputStream.openFile(argv[2], Output);
+    answerStream.openFile(argv[3], Answer);
+}
+
+void registerCheckerFiles(int count, ...) {
+    if (count < 3 || count > 5) failUsage(false);
+    std::vector<char*> arguments;
+    arguments.reserve(static_cast<std::size_t>(count) + 1);
+    char noProgramName[] = "";
+    arguments.push_back(noProgramName);
+    std::va_list names;
+    va_start(names, count);
+    for (int k = 0; k < count; ++k) arguments.push_back(const_cast<char*>(va_arg(names, const char*)));
+    va_end(names);
+    registerCheckerArgs(count + 1, arguments.data());
+}
+
+void registerValidation() {
+    inputStream.attachHandle(stdin, Input);
+    inputStream.strictMode = true;
+}
+
+void setName(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    checkerTitle = vorplex_internal::formatBounded(format, arguments);
+    va_end(arguments);
+}
+
+void startTest(int test) {
+    const std::string name = std::to_string(test);
+    // The file is created before standard output lets go of its old target, and then takes its
+    // place in one step: a file that cannot be created is reported on the old standard output,
+    // which is still there to carry the report.
+    std::fflush(stdout);
+    const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (file < 0) quit(Fail, "Can not create the test file \"" + name + "\"");
+    const bool replaced = ::dup2(file, STDOUT_FILENO) >= 0;
+    ::close(file);
+    if (!replaced) quit(Fail, "Can not send standard output to the test file \"" + name + "\"");
+    std::clearerr(stdout);
+}
