@@ -21,10 +21,12 @@ const char* const canonicalNumber = "0|[1-9][0-9]*";
 
 const char* const numberNames[2] = {"first", "second"};
 
-// Long values are cut to their first 30 and last 31 digits, as the library's own messages do.
+// Long values are cut to their first 30 and last 31 digits, as the library's own messages do;
+// the length tells apart two values that differ only in the part left out.
 std::string abbreviated(const std::string& value) {
     if (value.size() <= 64) return value;
-    return value.substr(0, 30) + "..." + value.substr(value.size() - 31);
+    return value.substr(0, 30) + "..." + value.substr(value.size() - 31) + " (" + std::to_string(value.size()) +
+           " digits)";
 }
 
 }  // namespace

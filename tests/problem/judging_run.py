@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The judging run as one test: ./judge against the programs under test, from a clean work folder.
+
+Checks the exit status, the expected scores, and every cell of the verdict table against an
+independent oracle: the exact results in Python integers and the fixed-width results wrapped as
+two's complement, as the checker must judge them. Then checks that a wrong expectation makes the
+run fail. Standard library only.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+SOLUTIONS = ["orvels_kq", "orvels_kq_int32", "orvels_kq_int64", "orvels_kq_int32_wa"]
+SCORES = {"orvels_kq": 100, "orvels_kq_int32": 30, "orvels_kq_int64": 30, "orvels_kq_int32_wa": 0}
+
+
+def wrap(value, bits):
+    value &= (1 << bits) - 1
+    return value - (1 << bits) if value >> (bits - 1) else value
+
+
+def outputs(values):
+    """What each solution writes for one test."""
+    k = len(values)
+    weighted = sum(a << i for i, a in enumerate(values))
+    exact = (max(0, 2 * weighted - (2 ** k - 1)), 2 * weighted + (2 ** k - 1))
+    result = {"orvels_kq": exact}
+    for name, bits, raise_to_zero in (("orvels_kq_int32", 32, True), ("orvels_kq_int64", 64, True),
+                                      ("orvels_kq_int32_wa", 32, False)):
+        total, power = 0, 1
+        for a in reversed(values):
+            total = wrap((total + a) * 2, bits)
+            power = wrap(power * 2, bits)
+        hi = wrap(total + power - 1, bits)
+        lo = 0 if raise_to_zero and power > total else wrap(total - power + 1, bits)
+        result[name] = (lo, hi)
+    return exact, result
+
+
+def expected_verdict(exact, written):
+    if any(v < 0 for v in written):
+        return "PE"  # a minus sign is not a canonical non-negative number
+    return "OK" if written == exact else "WA"
+
+
+def read_test(path):
+    with open(path, "rb") as f:
+        tokens = f.read().split()
+    return [int(t) for t in tokens[1:1 + int(tokens[0])]]
+
+
+def run_judge(args, extra):
+    cmd = [sys.executable, args.judge, "--bin", args.bin, "--work", args.work] + extra
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, NO_COLOR="1"))
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--judge", required=True)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    failures = []
+
+    code, out, err = run_judge(args, [])
+    sys.stdout.write(out)
+    sys.stderr.write(err)
+    if code != 0:
+        failures.append("judge exited with %d" % code)
+    if "\033" in out:
+        failures.append("colour escapes in output that is not a terminal")
+
+    lines = out.splitlines()
+    header = "test  " + "  ".join(SOLUTIONS)
+    if header not in lines:
+        failures.append("no table header")
+    else:
+        start = lines.index(header) + 1
+        for number in range(1, 18):
+            cells = lines[start + number - 1].split()
+            exact, written = outputs(read_test(os.path.join(args.work, "tests", str(number))))
+            want = [str(number)] + [expected_verdict(exact, written[name]) for name in SOLUTIONS]
+            if cells != want:
+                failures.append("test %d: table row %s, oracle %s" % (number, cells, want))
+    for name, score in SCORES.items():
+        if not any(line.split()[:3] == [name, str(score), str(score)] and line.endswith(" ok") for line in lines):
+            failures.append("no line giving %s the score %d as expected" % (name, score))
+    if not out.endswith("judging run passed\n"):
+        failures.append("no closing 'judging run passed'")
+
+    code, out, _ = run_judge(args, ["--expect", "orvels_kq_int32=100"])
+    if code != 1 or "MISMATCH" not in out or "unexpected score for orvels_kq_int32\n" not in out:
+        failures.append("a wrong expectation did not fail the run (exit %d):\n%s" % (code, out))
+
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
