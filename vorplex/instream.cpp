@@ -10,14 +10,19 @@ using vorplex_internal::isBlank;
 InStream::InStream() = default;
 
 void InStream::resetReader() {
+    reachedEnd = false;
+    // Without a file the cursor stays null, so that put-backs are dropped and every read gives -1.
+    if (!hasFile()) {
+        cursor = limit = nullptr;
+        return;
+    }
     if (!buffer) buffer.reset(new unsigned char[putBackReserve + bufferSize]);
     cursor = limit = buffer.get() + putBackReserve;
-    reachedEnd = false;
 }
 
 int InStream::refillAndPeek() {
     if (!hasFile() || reachedEnd) return -1;
-    if (!buffer) resetReader();
+    if (cursor == nullptr) resetReader();
     // Bytes that were pushed back in front of the data stay readable: they sit below cursor,
     // so a refill only starts once cursor has reached limit, and then nothing is pending.
     unsigned char* data = buffer.get() + putBackReserve;
@@ -32,7 +37,8 @@ int InStream::refillAndPeek() {
 }
 
 void InStream::putBackSlow(int c) {
-    if (!buffer) resetReader();
+    if (!hasFile()) return;
+    if (cursor == nullptr) resetReader();
     if (cursor > buffer.get()) {
         *--cursor = static_cast<unsigned char>(c);
         reachedEnd = false;
@@ -42,8 +48,12 @@ void InStream::putBackSlow(int c) {
 }
 
 void InStream::closeFile() {
-    if (isOpen && fileHandle != nullptr) std::fclose(fileHandle);
+    // Standard output and error still carry the verdict after the streams are closed.
+    if (isOpen && fileHandle != nullptr && fileHandle != stdout && fileHandle != stderr) std::fclose(fileHandle);
+    // A closed handle is forgotten, so that no later reopen or read can reach it.
+    if (isOpen) fileHandle = nullptr;
     isOpen = false;
+    resetReader();
 }
 
 void InStream::skipWhitespace() {

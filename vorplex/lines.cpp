@@ -20,7 +20,14 @@ const char* standardHandleName(std::FILE* handle) {
 
 }  // namespace
 
+// Binding again starts from a closed stream: a file the stream opened by name would otherwise
+// stay open unreachable, while a standard handle is left as it is.
+void InStream::releaseOwnedFile() {
+    if (isOpen && !isStandardHandle) closeFile();
+}
+
 void InStream::openFile(const std::string& name, StreamMode mode) {
+    releaseOwnedFile();
     isOpen = false;
     fileName = name;
     isStandardHandle = false;
@@ -29,6 +36,7 @@ void InStream::openFile(const std::string& name, StreamMode mode) {
 }
 
 void InStream::attachHandle(std::FILE* handle, StreamMode mode) {
+    releaseOwnedFile();
     isOpen = false;
     const char* standardName = standardHandleName(handle);
     fileName = standardName != nullptr ? standardName : "untitled";

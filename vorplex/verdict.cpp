@@ -69,13 +69,6 @@ bool writeResultFile(Verdict verdict, const std::string& message) {
     return (std::fclose(file) == 0) && written;
 }
 
-void closeStream(InStream& stream) {
-    if (stream.isOpen && stream.fileHandle != nullptr) {
-        std::fclose(stream.fileHandle);
-        stream.isOpen = false;
-    }
-}
-
 }  // namespace
 
 void InStream::quit(Verdict verdict, const char* message) {
@@ -125,9 +118,9 @@ void InStream::quit(Verdict verdict, const std::string& message) {
     }
     printColoured(normalColour, text);
     std::fputc('\n', stdout);
-    closeStream(inputStream);
-    closeStream(outputStream);
-    closeStream(answerStream);
+    inputStream.closeFile();
+    outputStream.closeFile();
+    answerStream.closeFile();
     setConsoleColour(normalColour);
     if (!resultFile.empty()) std::fputs("See file to check exit message\n", stdout);
     endProcess(verdict >= partiallyCorrectBase ? verdict - partiallyCorrectBase : verdictStyles[verdict].exitCode);
