@@ -120,8 +120,10 @@ TEST(solutions_bignum, SubtractionBorrowsAndNormalises) {
         x -= fromLimbs(c.y);
         expectLimbs(x, c.difference);
     }
+    // The subtrahend may be the number itself.
     bignum x = fromLimbs({1, 2, 3});
-    x -= x;
+    const bignum& same = x;
+    x -= same;
     expectLimbs(x, {});
 }
 
