@@ -1,0 +1,182 @@
+// Pattern compilation, matching and generation, in process. What ends the run (an Illegal
+// pattern, a generation failure, a line that does not match) is tested by the case folders.
+#include <vorplex>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+std::string bytes(const char* text, std::size_t size) { return std::string(text, size); }
+
+// Every byte 0 to 254 except the given ones, in the class order: 128..254, then 0..127.
+std::string negatedExcept(const std::string& excluded) {
+    std::string members;
+    for (int byte : {128, 0}) {
+        for (int c = byte; c < (byte == 128 ? 255 : 128); ++c) {
+            if (excluded.find(static_cast<char>(c)) == std::string::npos) members += static_cast<char>(c);
+        }
+    }
+    return members;
+}
+
+struct ClassCase {
+    std::string text;
+    std::string members;  // allowedChars of the first node
+    int minCount;
+    int maxCount;
+};
+
+class PatternClass : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(PatternClass, FirstNodeHoldsTheClassAndCounts) {
+    const ClassCase& c = GetParam();
+    const pattern p(c.text);
+    EXPECT_EQ(p.allowedChars, c.members);
+    EXPECT_EQ(p.minCount, c.minCount);
+    EXPECT_EQ(p.maxCount, c.maxCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, PatternClass,
+    ::testing::Values(
+        ClassCase{"[a-c]", "abc", 1, 1},
+        ClassCase{"[a-]", "-a", 1, 1},  // a "-" second to last is a member
+        ClassCase{"[-a]", "-a", 1, 1},
+        ClassCase{"[a-c-e]", "-abce", 1, 1},
+        ClassCase{"[a\\-c]", "-ac", 1, 1},  // an escaped "-" is no range
+        ClassCase{"[aab]", "aab", 1, 1},    // duplicates stay
+        ClassCase{"[ca-cb]", "abbcc", 1, 1},
+        ClassCase{"[\\]x]", "]x", 1, 1},
+        ClassCase{"\\[", "[", 1, 1},
+        ClassCase{"[z\x80\xff" "a]", "\x80\xff" "az", 1, 1},  // signed order: 128..255 first
+        ClassCase{"[\xff-\x01]", bytes("\xff\0\x01", 3), 1, 1},  // a signed range through 0
+        ClassCase{bytes("[\0a]", 4), "a", 1, 1},                 // a member 0 is dropped
+        ClassCase{"[^a]", negatedExcept("a^"), 1, 1},           // "^" is a member, 255 never is
+        ClassCase{"[^\x80-\x7f]", "", 1, 1},                     // everything negated away
+        ClassCase{"a b", "a", 1, 1},
+        ClassCase{"\\ b", " ", 1, 1},
+        ClassCase{"a?", "a", 0, 1},
+        ClassCase{"a*", "a", 0, INT_MAX},
+        ClassCase{"a+", "a", 1, INT_MAX},
+        ClassCase{"a{3}", "a", 3, 3},
+        ClassCase{"a{3,}", "a", 3, 3},
+        ClassCase{"a{2,5}", "a", 2, 5},
+        ClassCase{"a{-2,3}", "a", -2, 3},
+        ClassCase{"a{\t+4x}", "a", 4, 4},  // read as "%d" reads: blanks, sign, digits, rest ignored
+        ClassCase{"a{-2147483648,2147483647}", "a", INT_MIN, INT_MAX}));
+
+struct MatchCase {
+    std::string text;
+    std::string subject;
+    bool matches;
+};
+
+class PatternMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(PatternMatch, FullyMatches) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(pattern(c.text).fullyMatches(c.subject), c.matches) << c.text << " on \"" << c.subject << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, PatternMatch,
+    ::testing::Values(MatchCase{"[a-c]", "a", true}, MatchCase{"[a-c]", "c", true}, MatchCase{"[a-c]", "d", false},
+                      MatchCase{"[a-c]", "", false}, MatchCase{"[a-c]", "ab", false},
+                      MatchCase{"[^a]", "b", true}, MatchCase{"[^a]", "a", false}, MatchCase{"[^a]", "^", false},
+                      MatchCase{"[^a]", "\xfe", true}, MatchCase{"[^a]", "\xff", false},
+                      MatchCase{"[\x80-\xff]", "\xff", true}, MatchCase{"[\x80-\xff]", "a", false},
+                      MatchCase{"[\xff-\x01]", bytes("\0", 1), true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, PatternMatch,
+    ::testing::Values(MatchCase{"a b", "ab", true}, MatchCase{"a b", "a b", false},
+                      MatchCase{"a\\ b", "a b", true}, MatchCase{"a\\ b", "ab", false},
+                      MatchCase{"\\(a\\|b\\)", "(a|b)", true}, MatchCase{"a\\\\b", "a\\b", true},
+                      // the subject's bytes are literal: its backslash escapes nothing
+                      MatchCase{"[a-z]+", "a\\b", false}, MatchCase{"[a-z\\\\]+", "a\\b", true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PatternMatch,
+    ::testing::Values(MatchCase{"[0-9]+", "007", true}, MatchCase{"[0-9]+", "", false},
+                      MatchCase{"[0-9]*", "", true}, MatchCase{"a?b", "b", true}, MatchCase{"a?b", "aab", false},
+                      MatchCase{"a{3,}", "aaa", true}, MatchCase{"a{3,}", "aaaa", false},
+                      MatchCase{"a{2,4}", "a", false}, MatchCase{"a{2,4}", "aaaa", true},
+                      MatchCase{"a{2,4}", "aaaaa", false}, MatchCase{"a{0}", "", true},
+                      MatchCase{"a{0}", "a", false}, MatchCase{"a{-3}b", "b", true},
+                      MatchCase{"a{-1,2}", "", true}, MatchCase{"a{-1,2}", "aa", true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Alternatives, PatternMatch,
+    ::testing::Values(MatchCase{"ab|cd", "ab", true}, MatchCase{"ab|cd", "cd", true},
+                      MatchCase{"ab|cd", "ad", false}, MatchCase{"xa|b", "b", true},  // "|" binds loosest
+                      MatchCase{"xa|b", "xb", false}, MatchCase{"x(y|z)", "xy", true},
+                      MatchCase{"x(y|z)", "xz", true}, MatchCase{"x(y|z)", "x", false},
+                      MatchCase{"((a|b))", "b", true}, MatchCase{"x(y|z(1|22))", "xz22", true},
+                      MatchCase{"x(y|z(1|22))", "xz2", false}));
+
+// A run is taken whole and never given back, even when giving back would let the rest match.
+INSTANTIATE_TEST_SUITE_P(
+    Greedy, PatternMatch,
+    ::testing::Values(MatchCase{"[a-z]*[a-z]", "a", false}, MatchCase{"[a-z]*[a-z]", "abc", false},
+                      MatchCase{"[0-9]{1,3}[0-9]", "1234", true}, MatchCase{"[0-9]{1,3}[0-9]", "123", false},
+                      MatchCase{"a*(ab|b)", "aab", true}, MatchCase{"a*(a|ab)", "a", false}));
+
+TEST(PatternMatchSize, LongSubjectAndLongPatternStayOffTheStack) {
+    const std::string letters(20000000, 'q');
+    EXPECT_TRUE(pattern("[a-z]+").fullyMatches(letters));
+    EXPECT_FALSE(pattern("[a-z]+").fullyMatches(letters + "1"));
+
+    // A 300,000-element sequence: compiled, matched and dropped without recursing per element.
+    std::string text;
+    for (int k = 0; k < 100000; ++k) text += "a\\(b";
+    const std::string subject = [] {
+        std::string s;
+        for (int k = 0; k < 100000; ++k) s += "a(b";
+        return s;
+    }();
+    const pattern deep(text);
+    EXPECT_TRUE(deep.fullyMatches(subject));
+    EXPECT_FALSE(deep.fullyMatches(subject + "b"));
+}
+
+TEST(PatternNext, FixedSeedGivesTheStringsOfTheDocumentedDrawOrder) {
+    // Drawn independently, node by node: count, its characters, the choice of child, then inside
+    // the child; a draw of next(1) is made for every single child.
+    random_t source{12345};
+    const pattern digits("[0-9]{3}");
+    EXPECT_EQ(digits.next(source), "578");
+    EXPECT_EQ(digits.next(source), "212");
+    EXPECT_EQ(digits.next(source), "311");
+
+    random_t other{2026};
+    const pattern shaped("[a-c]{1,3}(x|yz[0-9])");
+    for (const char* expected : {"aayz3", "abyz5", "cyz7", "aayz1", "babx", "ccyz8"}) {
+        EXPECT_EQ(shaped.next(other), expected);
+    }
+}
+
+TEST(PatternNext, GeneratedStringsMatchTheirPattern) {
+    random_t source{7};
+    for (const char* text : {"[a-z]{1,10}", "(yes|no|maybe)", "x(y|z(1|22))", "[^a]{0,5}", "a{-3,2}b", "\\ \\[[0-9]"}) {
+        const pattern p(text);
+        for (int k = 0; k < 200; ++k) {
+            const std::string s = p.next(source);
+            ASSERT_TRUE(p.fullyMatches(s)) << text << " generated \"" << s << "\"";
+        }
+    }
+}
+
+TEST(PatternNext, DuplicatesInAClassWeighTheDraw) {
+    random_t source{99};
+    const pattern p("[aab]");
+    int as = 0;
+    constexpr int draws = 30000;
+    for (int k = 0; k < draws; ++k) as += p.next(source) == "a";
+    // Two thirds of the draws, within four standard deviations (about 82 draws each).
+    EXPECT_NEAR(as, draws * 2 / 3, 330);
+}
+
+}  // namespace
