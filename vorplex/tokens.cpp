@@ -10,32 +10,13 @@
 // So the fast route can only ever give the same value sooner, never a different decision.
 #include <vorplex>
 
-#include <cfloat>
-#include <cstring>
-
 #include "internal.hpp"
 #include "numbers.hpp"
-
-#ifndef _WIN32
-#include <langinfo.h>
-#endif
 
 using vorplex_internal::endOfFileMark;
 using vorplex_internal::isBlank;
 
 namespace {
-
-constexpr unsigned maxFastIntegerDigits = 19;  // 19 digits never wrap an unsigned 64-bit sum
-constexpr unsigned maxFastRealDigits = 19;
-constexpr int maxFastRealFraction = 22;  // 10^22 is the largest power of ten a double holds exactly
-constexpr std::uint64_t maxExactMantissa = std::uint64_t{1} << 53;
-
-constexpr double exactPowersOfTen[maxFastRealFraction + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-
-bool isDigit(unsigned char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // Skips blanks in non-strict mode, touching the refill path only at the end of the buffer.
 void skipBlanksIfLoose(InStream& stream) {
@@ -44,88 +25,23 @@ void skipBlanksIfLoose(InStream& stream) {
     if (stream.cursor == stream.limit) stream.skipWhitespace();
 }
 
-// A canonical integer of at most 19 digits that ends in a blank inside the buffer: its value,
-// the token left in [start, cursor) for a message. False leaves the stream where it was (after
-// the blanks) and decides nothing.
+// The fast routes below succeed only for a token that ends in a blank inside the buffer. False
+// leaves the stream where it was (after the blanks) and decides nothing.
+
 bool readIntegerFast(InStream& stream, long long& value, const unsigned char*& start) {
-    skipBlanksIfLoose(stream);
-    const unsigned char* p = stream.cursor;
-    const unsigned char* const end = stream.limit;
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    const unsigned char* const digits = p;
-    const unsigned char* const stop =
-        static_cast<std::size_t>(end - p) > maxFastIntegerDigits ? p + maxFastIntegerDigits : end;
-    std::uint64_t magnitude = 0;
-    while (p != stop && isDigit(*p)) magnitude = magnitude * 10 + (*p++ - '0');
-    // A twentieth digit, any other byte in the token, or the buffer's end: not ours to decide.
-    if (p == end || !isBlank(*p)) return false;
-    const std::size_t count = static_cast<std::size_t>(p - digits);
-    if (count == 0) return false;
-    if (*digits == '0' && (count > 1 || negative)) return false;
-    const std::uint64_t greatest = std::uint64_t{INT64_MAX} + (negative ? 1 : 0);
-    if (magnitude > greatest) return false;
-    value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
+    const unsigned char* const end =
+        vorplex_numbers::scanCanonicalInteger(stream.cursor, stream.limit, value);
+    if (end == nullptr || end == stream.limit || !isBlank(*end)) return false;
     start = stream.cursor;
-    stream.cursor = const_cast<unsigned char*>(p);
+    stream.cursor = const_cast<unsigned char*>(end);
     return true;
 }
 
-// Whether the current numeric locale writes the decimal point as "%lf" expects it here.
-bool decimalPointIsDot() {
-#ifndef _WIN32
-    const char* radix = nl_langinfo(RADIXCHAR);
-    return radix != nullptr && radix[0] == '.' && radix[1] == '\0';
-#else
-    return false;
-#endif
-}
-
-// A plain decimal real (sign, digits, optionally a point and digits) whose digits form an
-// integer below 2^53 with at most 22 of them after the point, ending in a blank inside the
-// buffer. Such a real is one exactly held integer divided by one exactly held power of ten, and
-// one correctly rounded division gives the same bits as the C library's conversion.
 bool readRealFast(InStream& stream, double& value) {
-#if FLT_EVAL_METHOD != 0
-    (void)stream;
-    (void)value;
-    return false;  // wider intermediates would round twice
-#else
-    skipBlanksIfLoose(stream);
-    const unsigned char* p = stream.cursor;
-    const unsigned char* const end = stream.limit;
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    std::uint64_t mantissa = 0;
-    unsigned digitCount = 0;
-    const unsigned char* const integerStart = p;
-    while (p != end && isDigit(*p) && digitCount <= maxFastRealDigits) {
-        mantissa = mantissa * 10 + (*p++ - '0');
-        ++digitCount;
-    }
-    if (p == integerStart) return false;
-    int fractionDigits = 0;
-    if (p != end && *p == '.') {
-        ++p;
-        const unsigned char* const fractionStart = p;
-        while (p != end && isDigit(*p) && digitCount <= maxFastRealDigits) {
-            mantissa = mantissa * 10 + (*p++ - '0');
-            ++digitCount;
-        }
-        if (p == fractionStart) return false;
-        fractionDigits = static_cast<int>(p - fractionStart);
-        if (!decimalPointIsDot()) return false;
-    }
-    if (p == end || !isBlank(*p)) return false;
-    if (digitCount > maxFastRealDigits || mantissa > maxExactMantissa || fractionDigits > maxFastRealFraction) {
-        return false;
-    }
-    double result = static_cast<double>(mantissa);
-    if (fractionDigits > 0) result /= exactPowersOfTen[fractionDigits];
-    value = negative ? -result : result;
-    stream.cursor = const_cast<unsigned char*>(p);
+    const unsigned char* const end = vorplex_numbers::scanPlainDecimal(stream.cursor, stream.limit, value);
+    if (end == nullptr || end == stream.limit || !isBlank(*end)) return false;
+    stream.cursor = const_cast<unsigned char*>(end);
     return true;
-#endif
 }
 
 [[noreturn]] void refuseInt32(InStream& stream, const char* token, std::size_t length) {
@@ -167,6 +83,7 @@ std::string InStream::scanToken() {
 long long InStream::readLong() {
     long long value = 0;
     const unsigned char* start = nullptr;
+    skipBlanksIfLoose(*this);
     if (readIntegerFast(*this, value, start)) return value;
     if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - int64 expected");
     const std::string token = scanToken();
@@ -182,6 +99,7 @@ long long InStream::readLong(long long min, long long max, const std::string& na
 int InStream::readInt() {
     long long value = 0;
     const unsigned char* start = nullptr;
+    skipBlanksIfLoose(*this);
     if (readIntegerFast(*this, value, start)) {
         if (!fitsInt32(value)) {
             refuseInt32(*this, reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
@@ -203,6 +121,7 @@ int InStream::readInt(int min, int max, const std::string& name) {
 
 double InStream::readDouble() {
     double value = 0;
+    skipBlanksIfLoose(*this);
     if (readRealFast(*this, value)) return value;
     if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - double expected");
     const std::string token = scanToken();
