@@ -9,6 +9,7 @@ run fail. Standard library only.
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 
@@ -52,9 +53,61 @@ def read_test(path):
 
 
 def run_judge(args, extra):
-    cmd = [sys.executable, args.judge, "--bin", args.bin, "--work", args.work] + extra
+    if not isinstance(args, dict):
+        args = vars(args)
+    cmd = [sys.executable, args["judge"], "--bin", args["bin"], "--work", args["work"]] + extra
     done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, NO_COLOR="1"))
     return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def fake_bin(args, name, replacements):
+    """A programs folder of links to the real programs, some of them replaced by scripts."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(args.work)), name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for program in os.listdir(args.bin):
+        target = os.path.join(folder, program)
+        if program in replacements:
+            with open(target, "w") as f:
+                f.write("#!/bin/sh\n" + replacements[program] + "\n")
+            os.chmod(target, 0o755)
+        else:
+            os.symlink(os.path.join(os.path.abspath(args.bin), program), target)
+    return folder
+
+
+def broken_programs(args):
+    """Overruns are killed and crashes recorded with the statuses ejudge uses; an invalid test or a
+    work folder that is not the judge's own stops the run."""
+    failures = []
+    bin_dir = fake_bin(args, "judge-bin-broken", {"orvels_kq_int64": "exec sleep 30",
+                                                  "orvels_kq_int32": "kill -SEGV $$"})
+    code, out, _ = run_judge(dict(vars(args), bin=bin_dir), ["--time-limit", "0.3"])
+    rows = [line.split() for line in out.splitlines() if line[:4].strip().isdigit()]
+    if code != 1 or [row[2:4] for row in rows] != [["RE", "TL"]] * 17:
+        failures.append("crashing and overrunning programs (exit %d):\n%s" % (code, out))
+    if "unexpected score for orvels_kq_int32, orvels_kq_int64\n" not in out:
+        failures.append("the two broken programs are not named as mismatched:\n" + out)
+    for name, status in (("orvels_kq_int32", "2"), ("orvels_kq_int64", "3"), ("orvels_kq", "0")):
+        with open(os.path.join(args.work, "runs", name, "valuer.in")) as f:
+            records = f.read().split("\n")
+        if records[0] != "17" or len(records) != 19 or any(r.split()[:2] != [status, "0"] for r in records[1:18]):
+            failures.append("records for the valuer of %s: %r" % (name, records))
+
+    bin_dir = fake_bin(args, "judge-bin-refusing", {"validator": "echo 'FAIL Expected EOLN (stdin)'; exit 3"})
+    code, out, _ = run_judge(dict(vars(args), bin=bin_dir), [])
+    if code != 1 or "test 17 is not valid: FAIL Expected EOLN (stdin)\n" not in out \
+            or "17 of 17 tests are not valid" not in out:
+        failures.append("a refusing validator did not stop the run (exit %d):\n%s" % (code, out))
+
+    stranger = os.path.join(os.path.dirname(os.path.abspath(args.work)), "not-a-work-folder")
+    os.makedirs(stranger, exist_ok=True)
+    with open(os.path.join(stranger, "keep"), "w") as f:
+        f.write("keep me\n")
+    code, _, err = run_judge(dict(vars(args), work=stranger), [])
+    if code != 2 or not os.path.isfile(os.path.join(stranger, "keep")):
+        failures.append("a foreign work folder was not left alone (exit %d): %s" % (code, err))
+    return failures
 
 
 def main():
@@ -94,6 +147,8 @@ def main():
     code, out, _ = run_judge(args, ["--expect", "orvels_kq_int32=100"])
     if code != 1 or "MISMATCH" not in out or "unexpected score for orvels_kq_int32\n" not in out:
         failures.append("a wrong expectation did not fail the run (exit %d):\n%s" % (code, out))
+
+    failures += broken_programs(args)
 
     for failure in failures:
         print("FAILED: " + failure)
