@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -177,6 +178,32 @@ TEST(PatternNext, DuplicatesInAClassWeighTheDraw) {
     for (int k = 0; k < draws; ++k) as += p.next(source) == "a";
     // Two thirds of the draws, within four standard deviations (about 82 draws each).
     EXPECT_NEAR(as, draws * 2 / 3, 330);
+}
+
+// Lines read against ten patterns in turn, more than are kept compiled at once: a line checked
+// against the wrong compiled pattern would end this program with a failed report.
+TEST(PatternReading, EachLineIsCheckedAgainstItsOwnPattern) {
+    const std::string path = ::testing::TempDir() + "pattern_reading_lines.txt";
+    std::string ptrns[10];
+    std::string lines[10];
+    for (int k = 0; k < 10; ++k) {
+        ptrns[k] = std::string(1, static_cast<char>('a' + k)) + "{" + std::to_string(k + 1) + "}";
+        lines[k] = std::string(static_cast<std::size_t>(k + 1), static_cast<char>('a' + k));
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
+    }
+    std::fclose(file);
+
+    inputStream.openFile(path, Input);
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(inputStream.readLine(ptrns[k], "line"), lines[k]);
+    }
+    EXPECT_TRUE(inputStream.atFileEnd());
+    inputStream.closeFile();
+    std::remove(path.c_str());
 }
 
 }  // namespace
