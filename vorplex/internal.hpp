@@ -3,6 +3,7 @@
 #define VORPLEX_INTERNAL_HPP
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,8 +12,13 @@ namespace vorplex_internal {
 // Size of the buffer a formatted message is written into, terminating zero included.
 constexpr std::size_t formatBufferSize = 2097152;
 
-// Formats printf-style into the bounded buffer; a longer text is cut at the buffer's end.
-std::string formatBounded(const char* format, std::va_list arguments);
+// Formats printf-style into the bounded buffer; a longer text is cut at the buffer's end. Its
+// callers carry the format checks, so the format reaching it is theirs, checked at their call.
+std::string formatBounded(const char* format, std::va_list arguments)
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((format(printf, 1, 0)))
+#endif
+    ;
 
 // Console layer: the attribute as an ANSI SGR sequence, written only when standard output is a
 // terminal. Files and pipes get exactly the texts the library prints.

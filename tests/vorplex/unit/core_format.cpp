@@ -52,6 +52,7 @@ TEST(CoreXmlEscaping, ZeroByte) {
     EXPECT_EQ(escaped(text.c_str()), "a");
 }
 
+std::string format(const char* pattern, ...) VORPLEX_PRINTF(1, 2);
 std::string format(const char* pattern, ...) {
     std::va_list arguments;
     va_start(arguments, pattern);
