@@ -32,12 +32,13 @@ double parseReal(InStream& stream, const char* token, std::size_t length);
 namespace fast {
 
 constexpr std::size_t maxDigits = 19;  // 19 digits never wrap an unsigned 64-bit sum
-constexpr std::size_t maxFraction = 22;  // 10^22 is the largest power of ten a double holds exactly
 constexpr std::uint64_t maxExactMantissa = std::uint64_t{1} << 53;
 
-inline constexpr double exactPowersOfTen[maxFraction + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+// At most 18 digits follow the point (one at least comes before it); a double holds every power
+// of ten up to 10^22 exactly.
+inline constexpr double exactPowersOfTen[maxDigits] = {
+    1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18,
 };
 
 inline bool isDigit(unsigned char c) { return static_cast<unsigned char>(c - '0') <= 9; }
@@ -73,7 +74,7 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin, con
 }
 
 // An optional sign, digits, and optionally a point and digits: at most 19 digits in all, their
-// integer at most 2^53, at most 22 after the point, and the locale's decimal point a dot.
+// integer at most 2^53, and the locale's decimal point a dot.
 inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const unsigned char* end, double& value) {
 #if FLT_EVAL_METHOD != 0
     // Intermediates wider than double would round twice.
@@ -104,7 +105,7 @@ inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const u
         fractionDigits = static_cast<std::size_t>(p - fractionStart);
         if (fractionDigits == 0 || !fast::decimalPointIsDot()) return nullptr;
     }
-    if (mantissa > fast::maxExactMantissa || fractionDigits > fast::maxFraction) return nullptr;
+    if (mantissa > fast::maxExactMantissa) return nullptr;
     // A signed integer and a power of ten, both exact, and one correctly rounded division: the
     // same bits as the C library's correctly rounded conversion, in any rounding mode.
     const double integer = static_cast<double>(mantissa);
