@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #ifndef _WIN32
 #include <langinfo.h>
@@ -53,6 +54,31 @@ inline bool decimalPointIsDot() {
 #endif
 }
 
+// The count of leading digit bytes in the 8 bytes at p (little-endian), and their value.
+inline unsigned leadingDigitsOfWord(const unsigned char* p, std::uint64_t& value) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // A digit byte becomes 0 to 9, any other byte 10 or more; the high bit of each byte of
+    // nonDigit marks a byte of 10 or more.
+    const std::uint64_t x = word ^ 0x3030303030303030ULL;
+    const std::uint64_t nonDigit = (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+    const unsigned count = nonDigit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8;
+    if (count == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the top bytes with zeros before them, then combined pairwise: bytes,
+    // then pairs, then groups of four.
+    std::uint64_t v = x << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+    value = v;
+    return count;
+}
+
+inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 }  // namespace fast
 
 // "0" or an optional minus and 1 to 19 digits without a leading zero, within 64 bits.
@@ -60,11 +86,27 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin, con
                                                  long long& value) {
     const unsigned char* p = begin;
     const bool negative = p != end && *p == '-';
-    if (negative) ++p;
+    p += negative ? 1 : 0;  // signs come at random: no branch to mispredict
     const unsigned char* const digits = p;
-    const unsigned char* const stop = static_cast<std::size_t>(end - p) > fast::maxDigits ? p + fast::maxDigits : end;
     std::uint64_t magnitude = 0;
-    while (p != stop && fast::isDigit(*p)) magnitude = magnitude * 10 + (*p++ - '0');
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (end - p >= 24) {
+        // Eight digits at a time; 24 bytes cover any 19 digits and the byte after them.
+        for (int word = 0; word < 3; ++word) {
+            std::uint64_t part = 0;
+            const unsigned count = fast::leadingDigitsOfWord(p, part);
+            magnitude = magnitude * fast::powersOfTen[count] + part;
+            p += count;
+            if (count < 8) break;
+        }
+        if (static_cast<std::size_t>(p - digits) > fast::maxDigits) return nullptr;
+    } else
+#endif
+    {
+        const unsigned char* const stop =
+            static_cast<std::size_t>(end - p) > fast::maxDigits ? p + fast::maxDigits : end;
+        while (p != stop && fast::isDigit(*p)) magnitude = magnitude * 10 + (*p++ - '0');
+    }
     const std::size_t count = static_cast<std::size_t>(p - digits);
     if (count == 0) return nullptr;
     if (*digits == '0' && (count > 1 || negative)) return nullptr;

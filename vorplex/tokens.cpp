@@ -18,8 +18,15 @@ using vorplex_internal::isBlank;
 
 namespace {
 
+// The fast routes are the readers' hot path: keep them in their callers.
+#if defined(__GNUC__)
+#define VORPLEX_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define VORPLEX_HOT_INLINE inline
+#endif
+
 // Skips blanks in non-strict mode, touching the refill path only at the end of the buffer.
-void skipBlanksIfLoose(InStream& stream) {
+VORPLEX_HOT_INLINE void skipBlanksIfLoose(InStream& stream) {
     if (stream.strictMode) return;
     while (stream.cursor != stream.limit && isBlank(*stream.cursor)) ++stream.cursor;
     if (stream.cursor == stream.limit) stream.skipWhitespace();
@@ -28,7 +35,7 @@ void skipBlanksIfLoose(InStream& stream) {
 // The fast routes below succeed only for a token that ends in a blank inside the buffer. False
 // leaves the stream where it was (after the blanks) and decides nothing.
 
-bool readIntegerFast(InStream& stream, long long& value, const unsigned char*& start) {
+VORPLEX_HOT_INLINE bool readIntegerFast(InStream& stream, long long& value, const unsigned char*& start) {
     const unsigned char* const end =
         vorplex_numbers::scanCanonicalInteger(stream.cursor, stream.limit, value);
     if (end == nullptr || end == stream.limit || !isBlank(*end)) return false;
@@ -37,7 +44,7 @@ bool readIntegerFast(InStream& stream, long long& value, const unsigned char*& s
     return true;
 }
 
-bool readRealFast(InStream& stream, double& value) {
+VORPLEX_HOT_INLINE bool readRealFast(InStream& stream, double& value) {
     const unsigned char* const end = vorplex_numbers::scanPlainDecimal(stream.cursor, stream.limit, value);
     if (end == nullptr || end == stream.limit || !isBlank(*end)) return false;
     stream.cursor = const_cast<unsigned char*>(end);

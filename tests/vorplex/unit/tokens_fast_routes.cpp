@@ -140,9 +140,10 @@ bool integerOracle(const std::string& token, long long& value) {
     return true;
 }
 
-// The fast route as the reader calls it: the token followed by a blank.
-const unsigned char* vouch(const std::string& token, std::string& withBlank) {
-    withBlank = token + "\n";
+// The fast route as the reader calls it: the token followed by a blank, and then either the end of
+// the buffer or more digits (a route that reads words at a time takes the one or the other way).
+const unsigned char* vouch(const std::string& token, std::string& withBlank, bool atBufferEnd) {
+    withBlank = token + (atBufferEnd ? "\n" : "\n12345678901234567890123456789");
     return reinterpret_cast<const unsigned char*>(withBlank.data()) + token.size();
 }
 
@@ -205,7 +206,7 @@ TEST(TokensFastRoutes, RealsMatchTheCLibrary) {
         const std::string token = generator.real();
         const RealOracle oracle = scanLikeTheCLibrary(token);
         std::string withBlank;
-        const unsigned char* const end = vouch(token, withBlank);
+        const unsigned char* const end = vouch(token, withBlank, i % 2 == 0);
         double value = 0;
         const unsigned char* const begin = reinterpret_cast<const unsigned char*>(withBlank.data());
         if (vorplex_numbers::scanPlainDecimal(begin, begin + withBlank.size(), value) == end) {
@@ -259,7 +260,7 @@ TEST(TokensFastRoutes, IntegersMatchTheCanonicalForm) {
         long long expected = 0;
         const bool canonical = integerOracle(token, expected);
         std::string withBlank;
-        const unsigned char* const end = vouch(token, withBlank);
+        const unsigned char* const end = vouch(token, withBlank, i % 2 == 0);
         long long value = 0;
         const unsigned char* const begin = reinterpret_cast<const unsigned char*>(withBlank.data());
         const bool vouched = vorplex_numbers::scanCanonicalInteger(begin, begin + withBlank.size(), value) == end;

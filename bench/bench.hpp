@@ -1,0 +1,91 @@
+// The sections of vorplex_bench. Each bench/*.cpp registers its sections here at start-up; the
+// main program writes every section's input once, then runs each reader of the section in a
+// fresh process of its own, so that its time and its peak memory are its alone.
+#ifndef VORPLEX_BENCH_HPP
+#define VORPLEX_BENCH_HPP
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// What a reader stands for in the table: the ratios are taken to the Limit and the Scanf reader.
+enum class Role { Library, Scanf, Other, Limit };
+
+struct Reader {
+    const char* name;
+    Role role;
+    // Reads the whole file; the result is a checksum that every reader of the section must share.
+    std::uint64_t (*read)(const char* path);
+};
+
+struct Section {
+    int order;         // sections are run by this number, whatever file registered them
+    const char* name;  // also the input's file name
+    void (*writeInput)(std::FILE* file);
+    std::vector<Reader> readers;
+};
+
+inline std::vector<Section>& sections() {
+    static std::vector<Section> all;
+    return all;
+}
+
+struct Registration {
+    explicit Registration(Section section) { sections().push_back(std::move(section)); }
+};
+
+// Writes through a large buffer of our own; inputs run to hundreds of megabytes.
+struct Writer {
+    std::FILE* file;
+    std::string pending;
+    explicit Writer(std::FILE* f) : file(f) { pending.reserve(1 << 20); }
+    ~Writer() { flush(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    void flush() {
+        std::fwrite(pending.data(), 1, pending.size(), file);
+        pending.clear();
+    }
+    void put(const char* data, std::size_t size) {
+        pending.append(data, size);
+        if (pending.size() >= (1 << 20)) flush();
+    }
+    void put(char c) { put(&c, 1); }
+};
+
+// The whole file mapped read-only: the practical limit of any reader.
+struct MappedFile {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::size_t size = 0;
+    explicit MappedFile(const char* path) {
+        const int descriptor = ::open(path, O_RDONLY);
+        struct stat status {};
+        if (descriptor < 0 || ::fstat(descriptor, &status) != 0) std::abort();
+        size = static_cast<std::size_t>(status.st_size);
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+        ::close(descriptor);
+        if (data == MAP_FAILED) std::abort();
+        begin = static_cast<const char*>(data);
+        end = begin + size;
+    }
+    ~MappedFile() { ::munmap(const_cast<char*>(begin), size); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+};
+
+inline bool isBlankByte(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+}  // namespace bench
+
+#endif  // VORPLEX_BENCH_HPP

@@ -1,0 +1,111 @@
+// Sections for line reading: 1,000,000 lines of 1 to 100 letters, and one line of 50,000,000
+// letters, read by vorplex's readLine in a checker's loop, by POSIX getline (in the scanf
+// column), by std::getline and by memchr over the mapped file.
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "bench.hpp"
+
+#include <vorplex>
+
+namespace {
+
+constexpr int lineCount = 1000000;
+constexpr std::size_t longLineLength = 50000000;
+
+void writeLines(std::FILE* file) {
+    bench::Writer out(file);
+    std::mt19937_64 engine(6);
+    std::uniform_int_distribution<int> length(1, 100);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string line;
+    for (int i = 0; i < lineCount; ++i) {
+        line.assign(static_cast<std::size_t>(length(engine)), ' ');
+        for (char& c : line) c = static_cast<char>(letter(engine));
+        line += '\n';
+        out.put(line.data(), line.size());
+    }
+}
+
+void writeLongLine(std::FILE* file) {
+    bench::Writer out(file);
+    std::mt19937_64 engine(7);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    char block[4096];
+    for (std::size_t written = 0; written < longLineLength; written += sizeof block) {
+        for (char& c : block) c = static_cast<char>(letter(engine));
+        out.put(block, std::min(sizeof block, longLineLength - written));
+    }
+    out.put('\n');
+}
+
+// Lines and their bytes, so that every reader must see the same line breaks.
+std::uint64_t tally(std::uint64_t sum, const char* data, std::size_t size) {
+    return sum + 1000000007ULL * size + (size > 0 ? static_cast<unsigned char>(data[size - 1]) : 0) + 1;
+}
+
+std::uint64_t vorplexLines(const char* path) {
+    outputStream.openFile(path, Output);
+    std::uint64_t sum = 0;
+    while (!outputStream.atFileEnd()) {
+        const std::string line = outputStream.readLine();
+        sum = tally(sum, line.data(), line.size());
+    }
+    return sum;
+}
+
+std::uint64_t posixGetline(const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) std::abort();
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    std::uint64_t sum = 0;
+    ssize_t got = 0;
+    while ((got = getline(&line, &capacity, file)) > 0) {
+        const std::size_t size = static_cast<std::size_t>(got) - (line[got - 1] == '\n' ? 1 : 0);
+        sum = tally(sum, line, size);
+    }
+    std::free(line);
+    std::fclose(file);
+    return sum;
+}
+
+std::uint64_t standardGetline(const char* path) {
+    if (std::freopen(path, "r", stdin) == nullptr) std::abort();
+    std::ios::sync_with_stdio(false);
+    std::uint64_t sum = 0;
+    std::string line;
+    while (std::getline(std::cin, line)) sum = tally(sum, line.data(), line.size());
+    return sum;
+}
+
+std::uint64_t limitLines(const char* path) {
+    const bench::MappedFile file(path);
+    std::uint64_t sum = 0;
+    const char* p = file.begin;
+    while (p != file.end) {
+        const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        if (end == nullptr) end = file.end;
+        sum = tally(sum, p, static_cast<std::size_t>(end - p));
+        p = end == file.end ? end : end + 1;
+    }
+    return sum;
+}
+
+using bench::Role;
+
+const bench::Registration linesSection({40, "lines", writeLines,
+                                        {{"vorplex readLine", Role::Library, vorplexLines},
+                                         {"POSIX getline", Role::Scanf, posixGetline},
+                                         {"std::getline", Role::Other, standardGetline},
+                                         {"memchr (limit)", Role::Limit, limitLines}}});
+
+const bench::Registration longLineSection({50, "long_line", writeLongLine,
+                                           {{"vorplex readLine", Role::Library, vorplexLines},
+                                            {"POSIX getline", Role::Scanf, posixGetline},
+                                            {"std::getline", Role::Other, standardGetline},
+                                            {"memchr (limit)", Role::Limit, limitLines}}});
+
+}  // namespace
