@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -120,7 +119,7 @@ RealDecision decideReal(const std::string& token) {
 
 bool sameReal(double x, double y) {
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
-    return std::memcmp(&x, &y, sizeof x) == 0;
+    return x == y && std::signbit(x) == std::signbit(y);
 }
 
 enum Reader {
