@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "internal.hpp"
@@ -206,6 +207,32 @@ private:
             const unsigned byte = static_cast<unsigned char>(c);
             node.memberBits[byte >> 6] |= std::uint64_t{1} << (byte & 63);
         }
+        describeAsRanges(node);
+    }
+
+    static void describeAsRanges(pattern& node) {
+        int runs = 0;
+        for (int byte = 0; byte < 256;) {
+            if (!isMemberByte(node, byte)) {
+                ++byte;
+                continue;
+            }
+            int last = byte;
+            while (last + 1 < 256 && isMemberByte(node, last + 1)) ++last;
+            if (runs == 4) {
+                node.rangeCount = 0;
+                return;
+            }
+            node.rangeLow[runs] = static_cast<unsigned char>(byte);
+            node.rangeWidth[runs] = static_cast<unsigned char>(last - byte);
+            ++runs;
+            byte = last + 1;
+        }
+        node.rangeCount = runs;
+    }
+
+    static bool isMemberByte(const pattern& node, int byte) {
+        return ((node.memberBits[byte >> 6] >> (byte & 63)) & 1u) != 0;
     }
 
     // Every byte 0 to 254 that is not a member; 255 is never in a negated class.
@@ -279,6 +306,75 @@ private:
 
 bool isMember(const pattern& node, unsigned char c) { return ((node.memberBits[c >> 6] >> (c & 63)) & 1u) != 0; }
 
+template <int N>
+bool inRanges(unsigned char c, const unsigned char* low, const unsigned char* width) {
+    bool inside = false;
+    for (int k = 0; k < N; ++k) inside |= static_cast<unsigned char>(c - low[k]) <= width[k];
+    return inside;
+}
+
+constexpr std::size_t runBlock = 32;
+
+// Whether every byte of the block is in one of the N runs: no branch per byte, the runs in
+// locals, so that the compiler turns it into vector compares.
+template <int N>
+bool blockInside(const unsigned char* block, const unsigned char* low, const unsigned char* width) {
+    unsigned char outside = 0;
+    for (std::size_t i = 0; i < runBlock; ++i) {
+        unsigned char inside = 0;
+        for (int k = 0; k < N; ++k) inside |= static_cast<unsigned char>(block[i] - low[k]) <= width[k];
+        outside |= inside ^ 1u;
+    }
+    return outside == 0;
+}
+
+// The length of the run of members at s, at most limit. Usually the run reaches the limit, so
+// whole blocks are tested first, then the last bytes as one block overlapping the previous one
+// (or, for a short stretch, a copy padded with a member); only a run that stops early is then
+// walked byte by byte.
+template <int N>
+std::size_t memberRunInRanges(const pattern& node, const unsigned char* s, std::size_t limit) {
+    unsigned char low[N];
+    unsigned char width[N];
+    for (int k = 0; k < N; ++k) {
+        low[k] = node.rangeLow[k];
+        width[k] = node.rangeWidth[k];
+    }
+    std::size_t run = 0;
+    if (limit >= runBlock) {
+        while (limit - run >= runBlock && blockInside<N>(s + run, low, width)) run += runBlock;
+        if (limit - run < runBlock && blockInside<N>(s + limit - runBlock, low, width)) return limit;
+    } else {
+        unsigned char padded[runBlock];
+        std::memset(padded, low[0], runBlock);
+        std::memcpy(padded, s, limit);
+        if (blockInside<N>(padded, low, width)) return limit;
+    }
+    while (run < limit && inRanges<N>(s[run], low, width)) ++run;
+    return run;
+}
+
+// A few bytes, or a class of many runs, are tested one by one against the 256-bit set.
+std::size_t memberRun(const pattern& node, const unsigned char* s, std::size_t limit) {
+    if (limit < 8 || node.rangeCount == 0) {
+        std::size_t run = 0;
+        while (run < limit && isMember(node, s[run])) ++run;
+        return run;
+    }
+    switch (node.rangeCount) {
+        case 1: return memberRunInRanges<1>(node, s, limit);
+        case 2: return memberRunInRanges<2>(node, s, limit);
+        case 3: return memberRunInRanges<3>(node, s, limit);
+        default: return memberRunInRanges<4>(node, s, limit);
+    }
+}
+
+// Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
+// a call for each alternative that the next byte already rules out.
+bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
+    return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(node, s[p]));
+}
+
 // match(node, s, p) with the tail call into a single child turned into a loop.
 bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, std::size_t p) {
     for (;;) {
@@ -286,15 +382,14 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
             // The run can stop at maxCount: counting further only decides "shorter than
             // minCount", and minCount <= maxCount.
             const std::size_t limit = std::min(size - p, static_cast<std::size_t>(node->maxCount));
-            std::size_t run = 0;
-            while (run < limit && isMember(*node, s[p + run])) ++run;
+            const std::size_t run = memberRun(*node, s + p, limit);
             if (static_cast<long long>(run) < node->minCount) return false;
             p += run;
         }
         const std::vector<pattern>& children = node->subpatterns;
         if (children.empty()) return p == size;
         for (std::size_t k = 0; k + 1 < children.size(); ++k) {
-            if (matchesFrom(&children[k], s, size, p)) return true;
+            if (!ruledOutAt(children[k], s, size, p) && matchesFrom(&children[k], s, size, p)) return true;
         }
         node = &children.back();
     }
@@ -305,34 +400,77 @@ std::string abbreviate(const std::string& text) {
     return text.substr(0, 30) + "..." + text.substr(text.size() - 31);
 }
 
-// Validators read line after line against the same few patterns: keep the last ones compiled.
+// A pattern text as the caller passed it, without a copy.
+struct TextView {
+    const char* data;
+    std::size_t size;
+};
+
+TextView viewOf(const std::string& text) { return {text.data(), text.size()}; }
+TextView viewOf(const char* text) { return text != nullptr ? TextView{text, std::strlen(text)} : TextView{"", 0}; }
+
+// Pattern texts are short: eight bytes at a time beats a call into the C library's memcmp.
+bool sameText(const std::string& a, TextView b) {
+    const std::size_t size = a.size();
+    if (size != b.size) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < size; ++i) {
+        if (a[i] != b.data[i]) return false;
+    }
+    return true;
+}
+
+// Validators read line after line against the same few patterns: the last ones stay compiled.
 // An illegal text never enters the cache, since compiling it ends the run.
-const pattern& compiledPattern(const std::string& ptrn) {
+class PatternCache {
+public:
+    const pattern& find(TextView ptrn) {
+        if (last != nullptr && sameText(last->text, ptrn)) return *last->compiled;
+        return findOrCompile(ptrn);
+    }
+
+private:
     struct Entry {
         std::string text;
         std::unique_ptr<pattern> compiled;
     };
-    constexpr std::size_t capacity = 8;
-    static std::vector<Entry> entries;
-    static std::size_t lastHit = 0;
-    static std::size_t nextVictim = 0;
-    if (lastHit < entries.size() && entries[lastHit].text == ptrn) return *entries[lastHit].compiled;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (entries[k].text == ptrn) {
-            lastHit = k;
-            return *entries[k].compiled;
+    static constexpr std::size_t capacity = 8;
+    std::vector<Entry> entries;
+    std::size_t nextVictim = 0;
+    const Entry* last = nullptr;
+
+    __attribute__((noinline)) const pattern& findOrCompile(TextView ptrn) {
+        for (const Entry& entry : entries) {
+            if (sameText(entry.text, ptrn)) {
+                last = &entry;
+                return *entry.compiled;
+            }
         }
+        std::string text(ptrn.data, ptrn.size);
+        std::unique_ptr<pattern> compiled(new pattern(text));
+        if (entries.size() < capacity) {
+            entries.reserve(capacity);  // entries never move, so last stays valid
+            entries.push_back({std::move(text), std::move(compiled)});
+            last = &entries.back();
+        } else {
+            entries[nextVictim] = {std::move(text), std::move(compiled)};
+            last = &entries[nextVictim];
+            nextVictim = (nextVictim + 1) % capacity;
+        }
+        return *last->compiled;
     }
-    std::unique_ptr<pattern> compiled(new pattern(ptrn));
-    if (entries.size() < capacity) {
-        entries.push_back({ptrn, std::move(compiled)});
-        lastHit = entries.size() - 1;
-    } else {
-        entries[nextVictim] = {ptrn, std::move(compiled)};
-        lastHit = nextVictim;
-        nextVictim = (nextVictim + 1) % capacity;
-    }
-    return *entries[lastHit].compiled;
+};
+
+const pattern& compiledPattern(TextView ptrn) {
+    static PatternCache cache;
+    return cache.find(ptrn);
 }
 
 // kind is "Line" or "Token"; a named value is a "parameter" only for tokens.
@@ -381,18 +519,51 @@ std::string pattern::next(random_t& source) const {
     }
 }
 
-std::string InStream::readLine(const std::string& ptrn, const std::string& name) {
-    const pattern& compiled = compiledPattern(ptrn);
-    std::string line = readLine();
-    if (!compiled.fullyMatches(line)) quit(PresentationError, mismatchMessage("Line", "Line", line, ptrn, name));
+namespace {
+
+// Both forms of readLine and scanToken with a pattern: the pattern first, so that an illegal one
+// ends the run before anything is read.
+template <typename Text>
+std::string readLineMatching(InStream& stream, const Text& ptrn, const std::string& name) {
+    const TextView text = viewOf(ptrn);
+    const pattern& compiled = compiledPattern(text);
+    std::string line = stream.readLine();
+    if (!compiled.fullyMatches(line)) {
+        stream.quit(PresentationError, mismatchMessage("Line", "Line", line, std::string(text.data, text.size), name));
+    }
     return line;
 }
 
-std::string InStream::scanToken(const std::string& ptrn, const std::string& name) {
-    const pattern& compiled = compiledPattern(ptrn);
-    std::string token = scanToken();
+template <typename Text>
+std::string scanTokenMatching(InStream& stream, const Text& ptrn, const std::string& name) {
+    const TextView text = viewOf(ptrn);
+    const pattern& compiled = compiledPattern(text);
+    std::string token = stream.scanToken();
     if (!compiled.fullyMatches(token)) {
-        quit(PresentationError, mismatchMessage("Token", "Token parameter", token, ptrn, name));
+        stream.quit(PresentationError,
+                    mismatchMessage("Token", "Token parameter", token, std::string(text.data, text.size), name));
     }
     return token;
+}
+
+}  // namespace
+
+std::string InStream::readLine(const std::string& ptrn, const std::string& name) {
+    return readLineMatching(*this, ptrn, name);
+}
+
+std::string InStream::readLine(const char* ptrn) { return readLineMatching(*this, ptrn, std::string()); }
+
+std::string InStream::readLine(const char* ptrn, const std::string& name) {
+    return readLineMatching(*this, ptrn, name);
+}
+
+std::string InStream::scanToken(const std::string& ptrn, const std::string& name) {
+    return scanTokenMatching(*this, ptrn, name);
+}
+
+std::string InStream::scanToken(const char* ptrn) { return scanTokenMatching(*this, ptrn, std::string()); }
+
+std::string InStream::scanToken(const char* ptrn, const std::string& name) {
+    return scanTokenMatching(*this, ptrn, name);
 }

@@ -11,13 +11,13 @@
 int main(int argc, char* argv[]) {
     if (argc < 3) return 2;
     registerValidation();
-    const std::string ptrn = argv[2];
+    // Tokens take the pattern as a string, lines as the C string a validator writes.
     const std::string name = argc > 3 ? argv[3] : "";
     if (std::strcmp(argv[1], "token") == 0) {
-        inputStream.scanToken(ptrn, name);
+        inputStream.scanToken(std::string(argv[2]), name);
         inputStream.expectLineEnd();
     } else {
-        while (!inputStream.atFileEnd()) inputStream.readLine(ptrn, name);
+        while (!inputStream.atFileEnd()) inputStream.readLine(argv[2], name);
     }
     inputStream.expectFileEnd();
     return 0;

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"xa|b", "xb", false}, MatchCase{"x(y|z)", "xy", true},
                       MatchCase{"x(y|z)", "xz", true}, MatchCase{"x(y|z)", "x", false},
                       MatchCase{"((a|b))", "b", true}, MatchCase{"x(y|z(1|22))", "xz22", true},
-                      MatchCase{"x(y|z(1|22))", "xz2", false}));
+                      MatchCase{"x(y|z(1|22))", "xz2", false}, MatchCase{"x(a*b|c)", "xc", true},
+                      MatchCase{"x(a*b|c)", "xb", true}, MatchCase{"x(a*b|c)", "x", false}));
 
 // A run is taken whole and never given back, even when giving back would let the rest match.
 INSTANTIATE_TEST_SUITE_P(
@@ -124,6 +125,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MatchCase{"[a-z]*[a-z]", "a", false}, MatchCase{"[a-z]*[a-z]", "abc", false},
                       MatchCase{"[0-9]{1,3}[0-9]", "1234", true}, MatchCase{"[0-9]{1,3}[0-9]", "123", false},
                       MatchCase{"a*(ab|b)", "aab", true}, MatchCase{"a*(a|ab)", "a", false}));
+
+// Runs are tested a block of bytes at a time for classes of up to four ranges and byte by byte
+// otherwise: every length around the block sizes, with one non-member at every position, and a
+// count limit that ends a run inside a block.
+TEST(PatternMatchRuns, AgreeWithTheClassAtEveryLengthAndPosition) {
+    for (const char* cls : {"[a-z]", "[0-9A-Z]", "[0-9A-Za-z]", "[0-9A-Z_a-z]", "[0-9A-Z_a-z.]", "[\x80-\xff]",
+                            "[^a]", "[\x01-\x7f]"}) {
+        const std::string members = pattern(cls).allowedChars;
+        char outsider = 0;
+        while (members.find(outsider) != std::string::npos) ++outsider;
+        const pattern unbounded(std::string(cls) + "*");
+        const pattern limited(std::string(cls) + "{0,40}");
+        for (std::size_t size = 0; size <= 100; ++size) {
+            std::string s;
+            for (std::size_t i = 0; i < size; ++i) s += members[(i * 7) % members.size()];
+            ASSERT_TRUE(unbounded.fullyMatches(s)) << cls << " length " << size;
+            ASSERT_EQ(limited.fullyMatches(s), size <= 40) << cls << " length " << size;
+            for (std::size_t bad = 0; bad < size; ++bad) {
+                std::string t = s;
+                t[bad] = outsider;
+                ASSERT_FALSE(unbounded.fullyMatches(t)) << cls << " length " << size << " outsider at " << bad;
+            }
+        }
+    }
+}
 
 TEST(PatternMatchSize, LongSubjectAndLongPatternStayOffTheStack) {
     const std::string letters(20000000, 'q');
@@ -199,7 +225,12 @@ TEST(PatternReading, EachLineIsCheckedAgainstItsOwnPattern) {
 
     inputStream.openFile(path, Input);
     for (int round = 0; round < 3; ++round) {
-        for (int k = 0; k < 10; ++k) EXPECT_EQ(inputStream.readLine(ptrns[k], "line"), lines[k]);
+        for (int k = 0; k < 10; ++k) {
+            // Both forms of the pattern argument share the compiled patterns.
+            const std::string line = k % 2 == 0 ? inputStream.readLine(ptrns[k], "line")
+                                                : inputStream.readLine(ptrns[k].c_str());
+            EXPECT_EQ(line, lines[k]);
+        }
     }
     EXPECT_TRUE(inputStream.atFileEnd());
     inputStream.closeFile();

@@ -1,0 +1,169 @@
+// Sections for lines checked against a pattern, as a validator reads them: 1,000,000 lines of
+// 1 to 100 letters against [a-z]{1,100}, one line of 50,000,000 letters against [a-z]+, and
+// 1,000,000 lines of yes, no or maybe with up to three digits against three alternatives. Each
+// is read by vorplex's strict readLine with the pattern (and, for comparison, without one), by
+// std::regex over the mapped file, and by a loop written by hand for that one shape over the
+// mapped file (the limit). std::regex is
+// left out of the long line: its matcher recurses per byte and overflows the stack at about
+// 26,000 bytes. Every reader stops the run (abort) on a line that does not fit.
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "bench.hpp"
+
+#include <vorplex>
+
+namespace {
+
+constexpr int lineCount = 1000000;
+constexpr std::size_t longLineLength = 50000000;
+constexpr const char* lettersPattern = "[a-z]{1,100}";
+constexpr const char* longLinePattern = "[a-z]+";
+constexpr const char* choicesPattern = "yes[0-9]{0,3}|no[0-9]{0,3}|maybe[0-9]{0,3}";
+
+void writeLetterLines(std::FILE* file) {
+    bench::Writer out(file);
+    std::mt19937_64 engine(16);
+    std::uniform_int_distribution<int> length(1, 100);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string line;
+    for (int i = 0; i < lineCount; ++i) {
+        line.assign(static_cast<std::size_t>(length(engine)), ' ');
+        for (char& c : line) c = static_cast<char>(letter(engine));
+        line += '\n';
+        out.put(line.data(), line.size());
+    }
+}
+
+void writeLongLine(std::FILE* file) {
+    bench::Writer out(file);
+    std::mt19937_64 engine(17);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    char block[4096];
+    for (std::size_t written = 0; written < longLineLength; written += sizeof block) {
+        for (char& c : block) c = static_cast<char>(letter(engine));
+        out.put(block, std::min(sizeof block, longLineLength - written));
+    }
+    out.put('\n');
+}
+
+void writeChoiceLines(std::FILE* file) {
+    bench::Writer out(file);
+    std::mt19937_64 engine(18);
+    const char* const words[] = {"yes", "no", "maybe"};
+    std::uniform_int_distribution<int> word(0, 2);
+    std::uniform_int_distribution<int> digits(0, 3);
+    std::uniform_int_distribution<int> digit('0', '9');
+    std::string line;
+    for (int i = 0; i < lineCount; ++i) {
+        line = words[word(engine)];
+        for (int k = digits(engine); k > 0; --k) line += static_cast<char>(digit(engine));
+        line += '\n';
+        out.put(line.data(), line.size());
+    }
+}
+
+// Lines and their bytes, so that every reader must see the same lines.
+std::uint64_t tally(std::uint64_t sum, const char* data, std::size_t size) {
+    return sum + 1000000007ULL * size + (size > 0 ? static_cast<unsigned char>(data[size - 1]) : 0) + 1;
+}
+
+// ptrn null: the same strict reading without a pattern, to show what the matching itself adds.
+std::uint64_t vorplexLines(const char* path, const char* ptrn) {
+    inputStream.openFile(path, Input);
+    inputStream.strictMode = true;
+    std::uint64_t sum = 0;
+    while (!inputStream.atFileEnd()) {
+        const std::string line = ptrn != nullptr ? inputStream.readLine(ptrn) : inputStream.readLine();
+        sum = tally(sum, line.data(), line.size());
+    }
+    return sum;
+}
+
+// Calls fits(begin, end) on every line of the mapped file; aborts when one does not fit.
+template <typename Fits>
+std::uint64_t mappedLines(const char* path, Fits fits) {
+    const bench::MappedFile file(path);
+    std::uint64_t sum = 0;
+    const char* p = file.begin;
+    while (p != file.end) {
+        const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        if (end == nullptr) std::abort();
+        if (!fits(p, end)) std::abort();
+        sum = tally(sum, p, static_cast<std::size_t>(end - p));
+        p = end + 1;
+    }
+    return sum;
+}
+
+bool allLetters(const char* p, const char* end) {
+    bool letters = true;
+    for (; p != end; ++p) letters &= static_cast<unsigned char>(*p - 'a') < 26;
+    return letters;
+}
+
+bool upToThreeDigits(const char* p, const char* end) {
+    if (end - p > 3) return false;
+    for (; p != end; ++p) {
+        if (static_cast<unsigned char>(*p - '0') >= 10) return false;
+    }
+    return true;
+}
+
+bool isChoice(const char* p, const char* end) {
+    for (const char* word : {"yes", "no", "maybe"}) {
+        const std::size_t size = std::strlen(word);
+        if (static_cast<std::size_t>(end - p) >= size && std::memcmp(p, word, size) == 0) {
+            return upToThreeDigits(p + size, end);
+        }
+    }
+    return false;
+}
+
+std::uint64_t vorplexLetters(const char* path) { return vorplexLines(path, lettersPattern); }
+std::uint64_t vorplexLongLine(const char* path) { return vorplexLines(path, longLinePattern); }
+std::uint64_t vorplexChoices(const char* path) { return vorplexLines(path, choicesPattern); }
+std::uint64_t vorplexWithoutPattern(const char* path) { return vorplexLines(path, nullptr); }
+
+std::uint64_t regexLines(const char* path, const char* ptrn) {
+    const std::regex expression(ptrn);
+    return mappedLines(path, [&](const char* p, const char* end) { return std::regex_match(p, end, expression); });
+}
+
+std::uint64_t regexLetters(const char* path) { return regexLines(path, lettersPattern); }
+std::uint64_t regexChoices(const char* path) { return regexLines(path, choicesPattern); }
+
+std::uint64_t handLetters(const char* path) {
+    return mappedLines(path, [](const char* p, const char* end) {
+        return end - p >= 1 && end - p <= 100 && allLetters(p, end);
+    });
+}
+
+std::uint64_t handLongLine(const char* path) {
+    return mappedLines(path, [](const char* p, const char* end) { return end - p >= 1 && allLetters(p, end); });
+}
+
+std::uint64_t handChoices(const char* path) { return mappedLines(path, isChoice); }
+
+using bench::Role;
+
+const bench::Registration lettersSection({60, "pattern_lines", writeLetterLines,
+                                          {{"vorplex readLine", Role::Library, vorplexLetters},
+                                           {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                                           {"std::regex", Role::Other, regexLetters},
+                                           {"by hand (limit)", Role::Limit, handLetters}}});
+
+const bench::Registration longLineSection({61, "pattern_long", writeLongLine,
+                                           {{"vorplex readLine", Role::Library, vorplexLongLine},
+                                            {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                                            {"by hand (limit)", Role::Limit, handLongLine}}});
+
+const bench::Registration choicesSection({62, "pattern_choices", writeChoiceLines,
+                                          {{"vorplex readLine", Role::Library, vorplexChoices},
+                                           {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                                           {"std::regex", Role::Other, regexChoices},
+                                           {"by hand (limit)", Role::Limit, handChoices}}});
+
+}  // namespace
