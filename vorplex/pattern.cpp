@@ -125,11 +125,10 @@ private:
         if (!separators.empty()) {
             node.subpatterns.resize(separators.size() + 1);
             separators.push_back(end);
-            std::size_t pieceEnd = end;
+            // Pushed last to first, so that the first alternative is built first.
             for (std::size_t k = separators.size(); k-- > 0;) {
                 const std::size_t pieceBegin = k == 0 ? begin : separators[k - 1] + 1;
-                pieceEnd = separators[k];
-                jobs.push_back({&node.subpatterns[k], pieceBegin, pieceEnd, false});
+                jobs.push_back({&node.subpatterns[k], pieceBegin, separators[k], false});
             }
             return;
         }
