@@ -5,9 +5,8 @@
 // Over a large generated token set the fast route may only vouch for a token the oracle accepts,
 // with the same value; the whole reader (fast route, literal route, buffer refills, the last token
 // of the file) must read every accepted token to the same bits, and end the process with a
-// presentation error on a sample of the refused ones. VORPLEX_LONG_SWEEP=1 runs fifty times more.
+// presentation error on a sample of the refused ones (through the tokens_table driver). VORPLEX_LONG_SWEEP=1 runs fifty times more.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vorplex>
@@ -175,24 +174,51 @@ void readAllBack(const std::string& name, const std::string& text, bool strict, 
     std::filesystem::remove(path);
 }
 
-// Runs the reader on a file holding the token and a line feed, in a child process: the exit status.
-template <typename Read>
-int exitStatusOn(const std::string& token, Read read) {
-    const std::string path = tempPath("refused");
-    std::ofstream(path, std::ios::binary) << token << "\n";
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        // The verdict line is not what is judged here.
-        if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(99);
-        outputStream.openFile(path, Output);
-        read(outputStream);
-        std::_Exit(0);
+// The exit status of the reader on each token followed by a line feed. The table driver runs each
+// in a small child process of its own (a fork of this program would carry its whole heap along).
+std::vector<int> exitStatusesOn(const std::vector<std::string>& tokens, const std::string& operation) {
+    const std::filesystem::path driver = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tokens_table";
+    const std::filesystem::path folder = tempPath("refused");
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream table(folder / "table", std::ios::binary);
+        for (const std::string& token : tokens) {
+            table << "output loose " << operation << " ";
+            for (const char c : token) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+                table << escaped;
+            }
+            table << "\\x0a\n";
+        }
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::filesystem::remove(path);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string command = "cd '" + folder.string() + "' && '" + driver.string() + "' table";
+    std::vector<int> statuses;
+    std::FILE* output = popen(command.c_str(), "r");
+    if (output != nullptr) {
+        std::string line;
+        for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            if (line.rfind("= ", 0) == 0) statuses.push_back(std::atoi(line.c_str() + 2));
+            line.clear();
+        }
+        pclose(output);
+    }
+    std::filesystem::remove_all(folder);
+    return statuses;
+}
+
+// An even sample of the refused tokens: each must end the run with a presentation error.
+void expectRefused(const std::vector<std::string>& refused, const std::string& operation) {
+    const std::size_t size = std::min<std::size_t>(refused.size(), 200 * static_cast<std::size_t>(sweepScale()));
+    std::vector<std::string> sample;
+    for (std::size_t i = 0; i < size; ++i) sample.push_back(refused[i * (refused.size() / size)]);
+    const std::vector<int> statuses = exitStatusesOn(sample, operation);
+    ASSERT_EQ(statuses.size(), sample.size()) << "the table driver did not run every token";
+    for (std::size_t i = 0; i < sample.size(); ++i) EXPECT_EQ(statuses[i], 2) << sample[i];
 }
 
 TEST(TokensFastRoutes, RealsMatchTheCLibrary) {
@@ -242,11 +268,7 @@ TEST(TokensFastRoutes, RealsMatchTheCLibrary) {
         });
     }
 
-    const std::size_t sample = std::min<std::size_t>(refused.size(), 150 * static_cast<std::size_t>(sweepScale()));
-    for (std::size_t i = 0; i < sample; ++i) {
-        const std::string& token = refused[i * (refused.size() / sample)];
-        EXPECT_EQ(exitStatusOn(token, [](InStream& s) { s.readDouble(); }), 2) << token;
-    }
+    expectRefused(refused, "double");
 }
 
 TEST(TokensFastRoutes, IntegersMatchTheCanonicalForm) {
@@ -286,11 +308,7 @@ TEST(TokensFastRoutes, IntegersMatchTheCanonicalForm) {
         for (std::size_t i = 0; i < accepted.size(); ++i) ASSERT_EQ(stream.readLong(), acceptedValues[i]) << accepted[i];
     });
 
-    const std::size_t sample = std::min<std::size_t>(refused.size(), 150 * static_cast<std::size_t>(sweepScale()));
-    for (std::size_t i = 0; i < sample; ++i) {
-        const std::string& token = refused[i * (refused.size() / sample)];
-        EXPECT_EQ(exitStatusOn(token, [](InStream& s) { s.readLong(); }), 2) << token;
-    }
+    expectRefused(refused, "long");
 }
 
 }  // namespace
