@@ -377,7 +377,11 @@ bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, s
 // match(node, s, p) with the tail call into a single child turned into a loop.
 bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, std::size_t p) {
     for (;;) {
-        if (node->maxCount > 0) {
+        if (node->maxCount == 1 && node->minCount == 1) {
+            // One byte of the class, as every literal byte of a pattern is.
+            if (p == size || !isMember(*node, s[p])) return false;
+            ++p;
+        } else if (node->maxCount > 0) {
             // The run can stop at maxCount: counting further only decides "shorter than
             // minCount", and minCount <= maxCount.
             const std::size_t limit = std::min(size - p, static_cast<std::size_t>(node->maxCount));
@@ -385,12 +389,13 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
             if (static_cast<long long>(run) < node->minCount) return false;
             p += run;
         }
-        const std::vector<pattern>& children = node->subpatterns;
-        if (children.empty()) return p == size;
-        for (std::size_t k = 0; k + 1 < children.size(); ++k) {
-            if (!ruledOutAt(children[k], s, size, p) && matchesFrom(&children[k], s, size, p)) return true;
+        const pattern* child = node->subpatterns.data();
+        const pattern* const last = child + node->subpatterns.size();
+        if (child == last) return p == size;
+        for (; child + 1 != last; ++child) {
+            if (!ruledOutAt(*child, s, size, p) && matchesFrom(child, s, size, p)) return true;
         }
-        node = &children.back();
+        node = child;
     }
 }
 
