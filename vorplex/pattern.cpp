@@ -18,6 +18,12 @@
 
 #include "internal.hpp"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define VORPLEX_NOINLINE __attribute__((noinline))
+#else
+#define VORPLEX_NOINLINE
+#endif
+
 namespace {
 
 constexpr int unboundedCount = 2147483647;
@@ -450,7 +456,8 @@ private:
     std::size_t nextVictim = 0;
     const Entry* last = nullptr;
 
-    __attribute__((noinline)) const pattern& findOrCompile(TextView ptrn) {
+    // Kept out of line, so that the usual hit stays small enough to inline.
+    VORPLEX_NOINLINE const pattern& findOrCompile(TextView ptrn) {
         for (const Entry& entry : entries) {
             if (sameText(entry.text, ptrn)) {
                 last = &entry;
