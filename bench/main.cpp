@@ -145,9 +145,9 @@ int main(int argc, char* argv[]) {
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
 
     const Measurement empty = measure(selfPath, "-", "-", "-");
-    std::printf("%-14s %-18s %10s %9s %9s %11s  %s\n", "input", "reader", "seconds", "vs limit", "vs scanf",
+    std::printf("%-16s %-18s %10s %9s %9s %11s  %s\n", "input", "reader", "seconds", "vs limit", "vs scanf",
                 "peak KiB", "checksum");
-    std::printf("%-14s %-18s %10s %9s %9s %11ld  %s\n", "(none)", "empty process", "-", "-", "-", empty.peakKiB, "-");
+    std::printf("%-16s %-18s %10s %9s %9s %11ld  %s\n", "(none)", "empty process", "-", "-", "-", empty.peakKiB, "-");
     bool allAgree = true;
     for (const bench::Section& section : ordered) {
         if (!only.empty() && only != section.name) continue;
@@ -176,7 +176,7 @@ int main(int argc, char* argv[]) {
         for (std::size_t i = 0; i < section.readers.size(); ++i) {
             const bool agrees = best[i].ok && best[i].checksum == best[0].checksum;
             allAgree = allAgree && agrees;
-            std::printf("%-14s %-18s %10.3f %9s %9s %11ld  %llu%s\n", section.name, section.readers[i].name,
+            std::printf("%-16s %-18s %10.3f %9s %9s %11ld  %llu%s\n", section.name, section.readers[i].name,
                         best[i].seconds, ratio(best[i].seconds, limit).c_str(), ratio(best[i].seconds, scanf).c_str(),
                         best[i].peakKiB, static_cast<unsigned long long>(best[i].checksum),
                         agrees ? "" : "  MISMATCH");
