@@ -54,7 +54,7 @@ struct Generator {
         if (chance(60)) text += std::string(1, pick("pP")) + sign() + digits(below(4));
         return text;
     }
-    std::string special() {
+    std::string namedValue() {
         static const char* const words[] = {"inf", "INF", "Infinity", "infinit", "nan", "NaN", "nan(123)",
                                             "nan(", "nanx", "in", "infx"};
         return sign() + words[below(sizeof words / sizeof words[0])];
@@ -87,7 +87,7 @@ struct Generator {
             case 0: case 1: text = plainDecimal(); break;
             case 2: text = withExponent(); break;
             case 3: text = hexadecimal(); break;
-            case 4: text = special(); break;
+            case 4: text = namedValue(); break;
             case 5: text = chance(50) ? longMantissa() : denormalOrOverflow(); break;
             case 6: text = nearFastLimits(); break;
             default: text = junk(); break;
