@@ -338,7 +338,7 @@ bool blockInside(const unsigned char* block, const unsigned char* low, const uns
 // (or, for a short stretch, a copy padded with a member); only a run that stops early is then
 // walked byte by byte.
 template <int N>
-std::size_t memberRunInRanges(const pattern& node, const unsigned char* s, std::size_t limit) {
+VORPLEX_NOINLINE std::size_t memberRunInRanges(const pattern& node, const unsigned char* s, std::size_t limit) {
     unsigned char low[N];
     unsigned char width[N];
     for (int k = 0; k < N; ++k) {
@@ -374,8 +374,7 @@ std::size_t memberRun(const pattern& node, const unsigned char* s, std::size_t l
     }
 }
 
-// Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
-// a call for each alternative that the next byte already rules out.
+// Whether the node cannot even begin to match at p: it needs a member there and has none.
 bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
     return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(node, s[p]));
 }
@@ -398,10 +397,16 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
         const pattern* child = node->subpatterns.data();
         const pattern* const last = child + node->subpatterns.size();
         if (child == last) return p == size;
-        for (; child + 1 != last; ++child) {
-            if (!ruledOutAt(*child, s, size, p) && matchesFrom(child, s, size, p)) return true;
+        // Any child may match; the last one still in the running is followed without a call, so
+        // alternatives that the next byte tells apart cost no recursion at all.
+        const pattern* candidate = nullptr;
+        for (; child != last; ++child) {
+            if (ruledOutAt(*child, s, size, p)) continue;
+            if (candidate != nullptr && matchesFrom(candidate, s, size, p)) return true;
+            candidate = child;
         }
-        node = child;
+        if (candidate == nullptr) return false;
+        node = candidate;
     }
 }
 
