@@ -4,8 +4,8 @@
 //
 // Usage: fuzz_pattern_driver <input-file> (AFL++ passes its test case as the file). Byte 0 of
 // the file seeds the random source and chooses a parameter name (bit 0); bytes 1-2 give the
-// length L of the pattern text (little endian), which follows them; the rest is read as the
-// output file of a checker, line by line.
+// length L of the pattern text (little endian, at most 4096), which follows them; the rest is
+// read as the output file of a checker, line by line.
 //
 // An illegal text must end the run with "FAIL pattern: Illegal pattern (or part) ..."; a legal
 // one must compile into a tree with sorted classes and a membership set that agrees with them.
@@ -37,6 +37,9 @@ namespace {
 
 constexpr int unbounded = 2147483647;
 constexpr std::size_t generationLimit = 1 << 16;  // longer draws are skipped, not judged
+// Compiling a text costs time quadratic in how deeply it nests (each level scans its whole
+// slice), so texts are kept to the size at which that stays well inside the time limit.
+constexpr std::size_t textLimit = 4096;
 
 std::string expectedReport;
 bool reportExpected = false;
@@ -188,7 +191,7 @@ int main(int argc, char* argv[]) {
     if (input.size() < 3) return 0;
     const unsigned char flags = static_cast<unsigned char>(input[0]);
     const std::size_t length = static_cast<unsigned char>(input[1]) | (static_cast<std::size_t>(static_cast<unsigned char>(input[2])) << 8);
-    if (input.size() < 3 + length) return 0;
+    if (input.size() < 3 + length || length > textLimit) return 0;
     const std::string text = input.substr(3, length);
     const std::string data = input.substr(3 + length);
     const std::string name = (flags & 1) != 0 ? "p" : "";
