@@ -374,7 +374,8 @@ std::size_t memberRun(const pattern& node, const unsigned char* s, std::size_t l
     }
 }
 
-// Whether the node cannot even begin to match at p: it needs a member there and has none.
+// Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
+// a call for each alternative that the next byte already rules out.
 bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
     return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(node, s[p]));
 }
@@ -397,16 +398,10 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
         const pattern* child = node->subpatterns.data();
         const pattern* const last = child + node->subpatterns.size();
         if (child == last) return p == size;
-        // Any child may match; the last one still in the running is followed without a call, so
-        // alternatives that the next byte tells apart cost no recursion at all.
-        const pattern* candidate = nullptr;
-        for (; child != last; ++child) {
-            if (ruledOutAt(*child, s, size, p)) continue;
-            if (candidate != nullptr && matchesFrom(candidate, s, size, p)) return true;
-            candidate = child;
+        for (; child + 1 != last; ++child) {
+            if (!ruledOutAt(*child, s, size, p) && matchesFrom(child, s, size, p)) return true;
         }
-        if (candidate == nullptr) return false;
-        node = candidate;
+        node = child;
     }
 }
 
