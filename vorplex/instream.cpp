@@ -65,17 +65,16 @@ void InStream::skipWhitespace() {
     }
 }
 
-bool InStream::atFileEnd() {
+bool InStream::atFileEndSlow() {
     if (!hasFile()) return true;
-    if (reachedEnd && cursor == limit) return true;
-    const int c = takeChar();
-    if (c < 0 || c == endOfFileMark) return true;
-    putBackChar(c);
-    return false;
+    if (cursor == limit && refillAndPeek() < 0) return true;
+    if (*cursor != endOfFileMark) return false;
+    ++cursor;
+    return true;
 }
 
-bool InStream::atFileEndAfterBlanks() {
+bool InStream::atFileEndAfterBlanksSlow() {
     if (!hasFile()) return true;
     skipWhitespace();
-    return atFileEnd();
+    return atFileEndSlow();
 }

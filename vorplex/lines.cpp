@@ -2,9 +2,18 @@
 // the expect-the-end operations of validators.
 #include <vorplex>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
 #include "internal.hpp"
+#include "linescan.hpp"
 
 using vorplex_internal::endOfFileMark;
+using vorplex_internal::findLineStop;
 
 namespace {
 
@@ -16,6 +25,112 @@ const char* standardHandleName(std::FILE* handle) {
     if (handle == stdout) return "stdout";
     if (handle == stderr) return "stderr";
     return nullptr;
+}
+
+// Whether an LF alone ends a line: always, but in strict reading where the strict end is CR LF.
+bool loneLineFeedEnds(const InStream& stream) {
+    return !stream.strictMode || !vorplex_internal::strictLineEndIsCrLf;
+}
+
+// After a line's bytes: its end, consumed as the reading mode demands. The usual ends, lying
+// whole in the buffer, are taken here; the rest goes through the end-of-line test.
+void consumeLineEnd(InStream& stream) {
+    if (stream.cursor != stream.limit) {
+        const unsigned char* const next = stream.cursor;
+        if (*next == lineFeed && loneLineFeedEnds(stream)) {
+            ++stream.cursor;
+            return;
+        }
+        if (*next == carriageReturn && !stream.strictMode && stream.limit - next >= 2 && next[1] == lineFeed) {
+            stream.cursor += 2;
+            return;
+        }
+    }
+    if (stream.strictMode) {
+        stream.expectLineEnd();
+    } else if (!stream.atLineEnd() && stream.peekChar() == carriageReturn) {
+        stream.skipOneChar();  // a lone CR is moved past, so that a loop of readLine moves on
+    }
+}
+
+// The rest of a line that is already this long is read straight into the line's own storage:
+// one copy of each byte, and the buffer's bytes are not copied again.
+constexpr std::size_t directReadLength = InStream::bufferSize;
+
+// The bytes a regular file holds past the reader's position, or 0 when the file cannot say.
+std::size_t unreadFileBytes(std::FILE* file) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    const off_t position = ftello(file);
+    if (position < 0 || position >= status.st_size) return 0;
+    return static_cast<std::size_t>(status.st_size - position);
+#else
+    (void)file;
+    return 0;
+#endif
+}
+
+// How far a long line's storage may reach at once on the file's word: the rest of the file is
+// taken in one step when it is at most this many times the line so far. Doubling alone would
+// copy the line and fault in fresh pages at every step; the bound keeps the reservation
+// proportional to the line, as geometric growth does, whatever the size of the file.
+constexpr std::size_t wholeFileReach = 8;
+
+// The next capacity of a long line of `size` bytes: twice the current one, or the whole rest
+// of the file when that is near enough, with one byte to spare so that the end of the file is
+// met inside the storage.
+std::size_t grownCapacity(const InStream& stream, const std::string& line) {
+    const std::size_t size = line.size();
+    const std::size_t doubled = std::max(2 * line.capacity(), size + InStream::bufferSize);
+    const std::size_t unread = unreadFileBytes(stream.fileHandle);
+    if (unread == 0) return doubled;
+    const std::size_t whole = size + unread + 1;
+    return whole > doubled && whole / wholeFileReach <= size ? whole : doubled;
+}
+
+// Reads the rest of a long line into `line` from the file itself, at most a buffer's length at
+// a time; the bytes read after the line's end are moved back into the stream's buffer.
+void readRestOfLongLine(InStream& stream, std::string& line) {
+    unsigned char* const data = stream.buffer.get() + InStream::putBackReserve;
+    std::size_t size = line.size();
+    for (;;) {
+        if (size == line.capacity()) line.reserve(grownCapacity(stream, line));
+        const std::size_t room = std::min(InStream::bufferSize, line.capacity() - size);
+        line.resize(size + room);
+        unsigned char* const free = reinterpret_cast<unsigned char*>(&line[size]);
+        const std::size_t got = std::fread(free, 1, room, stream.fileHandle);
+        const unsigned char* const stop = findLineStop(free, free + got);
+        const std::size_t taken = static_cast<std::size_t>(stop - free);
+        const std::size_t rest = got - taken;
+        std::memcpy(data, stop, rest);
+        stream.cursor = data;
+        stream.limit = data + rest;
+        size += taken;
+        line.resize(size);
+        if (got == 0) stream.reachedEnd = true;
+        if (got == 0 || rest != 0) break;
+    }
+    // A line that ended well short of the reservation keeps no more than doubling would leave.
+    if (line.capacity() / 2 > size) line.shrink_to_fit();
+}
+
+// A line that goes on past the bytes in the buffer.
+std::string readLineAcrossRefills(InStream& stream) {
+    std::string line(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stream.limit - stream.cursor));
+    stream.cursor = stream.limit;
+    while (line.size() < directReadLength) {
+        if (stream.refillAndPeek() < 0) break;
+        const unsigned char* const stop = findLineStop(stream.cursor, stream.limit);
+        line.append(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stop - stream.cursor));
+        stream.cursor += stop - stream.cursor;
+        if (stop != stream.limit) break;
+    }
+    if (line.size() >= directReadLength && stream.cursor == stream.limit && !stream.reachedEnd) {
+        readRestOfLongLine(stream, line);
+    }
+    consumeLineEnd(stream);
+    return line;
 }
 
 }  // namespace
@@ -95,21 +210,19 @@ bool InStream::atLineEndAfterSpaces() {
 
 std::string InStream::readLine() {
     if (!hasFile()) quit(PresentationError, "Expected line");
-    std::string line;
-    for (;;) {
-        unsigned char* start = cursor;
-        while (cursor != limit && *cursor != lineFeed && *cursor != carriageReturn && *cursor != endOfFileMark) {
-            ++cursor;
-        }
-        line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
-        if (cursor != limit) break;  // the terminating byte stays unread
-        if (refillAndPeek() < 0) break;
+    const unsigned char* const stop = findLineStop(cursor, limit);
+    if (stop == limit) return readLineAcrossRefills(*this);
+    // The whole line is in the buffer: built with one allocation of its exact size, in place
+    // when a lone LF ends it.
+    const char* const first = reinterpret_cast<const char*>(cursor);
+    const std::size_t length = static_cast<std::size_t>(stop - cursor);
+    cursor += length;
+    if (*cursor == lineFeed && loneLineFeedEnds(*this)) {
+        ++cursor;
+        return std::string(first, length);
     }
-    if (strictMode) {
-        expectLineEnd();
-    } else if (!atLineEnd() && peekChar() == carriageReturn) {
-        skipOneChar();
-    }
+    std::string line(first, length);  // before the end is consumed, which may refill the buffer
+    consumeLineEnd(*this);
     return line;
 }
 
