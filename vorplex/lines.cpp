@@ -71,8 +71,8 @@ std::size_t unreadFileBytes(std::FILE* file) {
 #endif
 }
 
-// How far a long line's storage may reach at once on the file's word: the rest of the file is
-// taken in one step when it is at most this many times the line so far. Doubling alone would
+// How far a long line's storage may reach in one step on the strength of the file's size: the
+// rest of the file is reserved at once when it is at most this many times the line so far. Doubling alone would
 // copy the line and fault in fresh pages at every step; the bound keeps the reservation
 // proportional to the line, as geometric growth does, whatever the size of the file.
 constexpr std::size_t wholeFileReach = 8;
@@ -98,10 +98,10 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
         if (size == line.capacity()) line.reserve(grownCapacity(stream, line));
         const std::size_t room = std::min(InStream::bufferSize, line.capacity() - size);
         line.resize(size + room);
-        unsigned char* const free = reinterpret_cast<unsigned char*>(&line[size]);
-        const std::size_t got = std::fread(free, 1, room, stream.fileHandle);
-        const unsigned char* const stop = findLineStop(free, free + got);
-        const std::size_t taken = static_cast<std::size_t>(stop - free);
+        unsigned char* const space = reinterpret_cast<unsigned char*>(&line[size]);
+        const std::size_t got = std::fread(space, 1, room, stream.fileHandle);
+        const unsigned char* const stop = findLineStop(space, space + got);
+        const std::size_t taken = static_cast<std::size_t>(stop - space);
         const std::size_t rest = got - taken;
         std::memcpy(data, stop, rest);
         stream.cursor = data;
