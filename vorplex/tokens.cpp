@@ -143,9 +143,12 @@ double InStream::readDouble(double min, double max, const std::string& name) {
 }
 
 int InStream::expectChar(int c) {
+    // c is a byte: a char argument above 0x7F widens to a negative int, and must still match
+    // the byte it stands for.
+    const int expected = c & 0xFF;
     const int taken = takeChar();
-    if (taken >= 0 && taken == c) return taken;
-    // The end of the file is shown as the byte 255, and matches nothing.
+    if (taken >= 0 && taken == expected) return taken;
+    // The end of the file is shown as the byte 255, and matches nothing, not even c = 255.
     const int shown = taken < 0 ? 255 : taken;
     std::string message = "Unexpected character ";
     if (shown == 10 || shown == 13) {

@@ -4,7 +4,8 @@
 //   <stream> <mode> <operations> <input>
 // stream: output, input or answer (the file is bound in that stream mode as "case.txt"), or
 // none (the stream stays without a file); mode: loose or strict; operations: comma-separated
-// token, long, int, double, long[min;max;name], int[...], double[...], char:<byte>, space;
+// token, long, int, double, long[min;max;name], int[...], double[...], char:<byte>,
+// charof:<hex> (the byte passed as a char), space;
 // input: the file's bytes, with \xNN for any byte, \\ for a backslash and \pN; for N spaces.
 // For each case it writes "> " and the case line, then what the child printed: on success the
 // results separated by blanks and "next=<the next byte or -1>", otherwise the verdict line of
@@ -69,6 +70,10 @@ std::string runOperation(InStream& stream, const std::string& operation) {
     if (operation == "token") return "\"" + stream.scanToken() + "\"";
     if (operation == "space") return std::to_string(stream.expectSpace());
     if (operation.rfind("char:", 0) == 0) return std::to_string(stream.expectChar(std::stoi(operation.substr(5))));
+    if (operation.rfind("charof:", 0) == 0) {
+        // As a program writes expectChar('\xe9'): the argument is a char, negative where char is signed.
+        return std::to_string(stream.expectChar(static_cast<char>(std::stoi(operation.substr(7), nullptr, 16))));
+    }
     if (operation.rfind("long", 0) == 0) {
         if (!ranged) return toText(stream.readLong());
         const std::vector<std::string> r = rangeOf(operation);
