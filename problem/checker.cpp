@@ -6,11 +6,12 @@
 // white space. Numbers are compared as text, which is exact for canonical integers of any size.
 //
 // Exit codes: 0 ok; 1 wrong answer (the message names the number that differs and quotes both
-// values, long ones abbreviated); 2 presentation error (a token that is not such a number, a
+// values, long ones abbreviated, with the first differing digit when the cut hides it); 2 presentation error (a token that is not such a number, a
 // missing token, or anything after the two numbers); 3 a broken answer file or command line.
 // It never writes anything but the verdict line and the optional result file.
 #include <vorplex>
 
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -21,12 +22,27 @@ const char* const canonicalNumber = "0|[1-9][0-9]*";
 
 const char* const numberNames[2] = {"first", "second"};
 
-// Long values are cut to their first 30 and last 31 digits, as the library's own messages do;
-// the length tells apart two values that differ only in the part left out.
+const std::size_t shownHead = 30;
+const std::size_t shownTail = 31;
+const std::size_t longestShownInFull = 64;
+
+// Long values are cut to their first 30 and last 31 digits, as the library's own messages do.
 std::string abbreviated(const std::string& value) {
-    if (value.size() <= 64) return value;
-    return value.substr(0, 30) + "..." + value.substr(value.size() - 31) + " (" + std::to_string(value.size()) +
-           " digits)";
+    if (value.size() <= longestShownInFull) return value;
+    return value.substr(0, shownHead) + "..." + value.substr(value.size() - shownTail) + " (" +
+           std::to_string(value.size()) + " digits)";
+}
+
+// Canonical numbers of different lengths are told apart by their digit counts; two of the same
+// length that first differ in the part left out would read the same, so the message then also
+// says where they part and with which digits.
+std::string hiddenDifference(const std::string& expected, const std::string& found) {
+    if (expected.size() != found.size() || expected.size() <= longestShownInFull) return "";
+    std::size_t at = 0;
+    while (at < expected.size() && expected[at] == found[at]) ++at;
+    if (at < shownHead || at >= expected.size() - shownTail) return "";
+    return ", first difference at digit " + std::to_string(at + 1) + ": expected " + expected[at] + ", found " +
+           found[at];
 }
 
 }  // namespace
@@ -42,8 +58,9 @@ int main(int argc, char* argv[]) {
 
     for (int i = 0; i < 2; ++i) {
         if (found[i] != expected[i]) {
-            quitf(WrongAnswer, "%s number differs: expected %s, found %s", numberNames[i],
-                  abbreviated(expected[i]).c_str(), abbreviated(found[i]).c_str());
+            quitf(WrongAnswer, "%s number differs: expected %s, found %s%s", numberNames[i],
+                  abbreviated(expected[i]).c_str(), abbreviated(found[i]).c_str(),
+                  hiddenDifference(expected[i], found[i]).c_str());
         }
     }
     quitf(Ok, "both numbers match: %s %s", abbreviated(expected[0]).c_str(), abbreviated(expected[1]).c_str());
