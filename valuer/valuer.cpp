@@ -8,9 +8,11 @@
 //
 // Exit status 0 once the score is printed, even after unreadable input: missing results count as
 // failed tests. Exit status 43, with nothing read and nothing written, when the built-in plan does
-// not cover tests 1 to 17 exactly once with 100 points in all.
+// not cover tests 1 to 17 exactly once with 100 points in all. Exit status 1, with a line on
+// standard error, when the score line cannot be written: a lost score must not look like a
+// valuation that succeeded.
 //
-// Never opens a file, never asks for more than the three standard streams, never exits otherwise.
+// Never opens a file, never asks for more than the three standard streams.
 #include <cstdio>
 
 #include "check_results.hpp"
@@ -21,5 +23,9 @@ int main() {
     if (!plan.isConsistent(orvelsMaxTotal)) return 43;
     const CheckResults results(stdin);
     std::printf("%d\n", plan.totalScore(results));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("! the total score could not be written\n", stderr);
+        return 1;
+    }
     return 0;
 }
