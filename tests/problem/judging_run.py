@@ -4,11 +4,13 @@
 Checks the exit status, the expected scores, and every cell of the verdict table against an
 independent oracle: the exact results in Python integers and the fixed-width results wrapped as
 two's complement, as the checker must judge them. Then checks that a wrong expectation makes the
-run fail. Standard library only.
+run fail, and that stand-in programs that crash, overrun, write wrong or malformed numbers, or
+check badly are recorded for the valuer with the statuses ejudge uses. Standard library only.
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -76,6 +78,49 @@ def fake_bin(args, name, replacements):
     return folder
 
 
+def table_rows(out):
+    return [line.split() for line in out.splitlines() if line[:4].strip().isdigit()]
+
+
+def wrong_records(args, statuses):
+    """The records the last run handed to the valuer: "17", then "status 0 time" for every test."""
+    failures = []
+    for name, status in statuses.items():
+        with open(os.path.join(args.work, "runs", name, "valuer.in")) as f:
+            records = f.read().split("\n")
+        if records[0] != "17" or len(records) != 19 or records[18] != "" or \
+                any(r.split()[:2] != [status, "0"] or not r.split()[2].isdigit() for r in records[1:18]):
+            failures.append("records for the valuer of %s: %r" % (name, records))
+    return failures
+
+
+def judged_outputs(args):
+    """Wrong numbers, malformed numbers and a checker that fails, by exiting 3 or by overrunning,
+    reach the table and the valuer as wrong answer, presentation error and check failed."""
+    checker = shlex.quote(os.path.join(os.path.abspath(args.bin), "checker"))
+    bin_dir = fake_bin(args, "judge-bin-judged", {
+        "orvels_kq_int32": "printf '0\\n0\\n' > orvels.out",
+        "orvels_kq_int64": "printf -- '-1\\n5\\n' > orvels.out",
+        # Runs in runs/<solution>/<test>: fails for one solution only, by exit code on tests 1 to 8
+        # and by running on past its limit on the others.
+        "checker": "test=${PWD##*/}; solution=${PWD%/*}; solution=${solution##*/}\n"
+                   "if [ \"$solution\" = orvels_kq_int32_wa ]; then\n"
+                   "  [ \"$test\" -le 8 ] && { echo 'FAIL the jury is wrong (ans)'; exit 3; }\n"
+                   "  exec sleep 30\n"
+                   "fi\n"
+                   "exec " + checker + " \"$@\"",
+    })
+    code, out, _ = run_judge(dict(vars(args), bin=bin_dir), ["--checker-time-limit", "1"])
+    failures = []
+    if code != 1 or [row[1:] for row in table_rows(out)] != [["OK", "WA", "PE", "CF"]] * 17:
+        failures.append("wrong, malformed and unchecked outputs (exit %d):\n%s" % (code, out))
+    if "unexpected score for orvels_kq_int32, orvels_kq_int64\n" not in out:
+        failures.append("the wrong and malformed outputs are not named as mismatched:\n" + out)
+    failures += wrong_records(args, {"orvels_kq": "0", "orvels_kq_int32": "5", "orvels_kq_int64": "4",
+                                     "orvels_kq_int32_wa": "6"})
+    return failures
+
+
 def broken_programs(args):
     """Overruns are killed and crashes recorded with the statuses ejudge uses; an invalid test or a
     work folder that is not the judge's own stops the run."""
@@ -83,16 +128,11 @@ def broken_programs(args):
     bin_dir = fake_bin(args, "judge-bin-broken", {"orvels_kq_int64": "exec sleep 30",
                                                   "orvels_kq_int32": "kill -SEGV $$"})
     code, out, _ = run_judge(dict(vars(args), bin=bin_dir), ["--time-limit", "0.3"])
-    rows = [line.split() for line in out.splitlines() if line[:4].strip().isdigit()]
-    if code != 1 or [row[2:4] for row in rows] != [["RE", "TL"]] * 17:
+    if code != 1 or [row[2:4] for row in table_rows(out)] != [["RE", "TL"]] * 17:
         failures.append("crashing and overrunning programs (exit %d):\n%s" % (code, out))
     if "unexpected score for orvels_kq_int32, orvels_kq_int64\n" not in out:
         failures.append("the two broken programs are not named as mismatched:\n" + out)
-    for name, status in (("orvels_kq_int32", "2"), ("orvels_kq_int64", "3"), ("orvels_kq", "0")):
-        with open(os.path.join(args.work, "runs", name, "valuer.in")) as f:
-            records = f.read().split("\n")
-        if records[0] != "17" or len(records) != 19 or any(r.split()[:2] != [status, "0"] for r in records[1:18]):
-            failures.append("records for the valuer of %s: %r" % (name, records))
+    failures += wrong_records(args, {"orvels_kq_int32": "2", "orvels_kq_int64": "3", "orvels_kq": "0"})
 
     bin_dir = fake_bin(args, "judge-bin-refusing", {"validator": "echo 'FAIL Expected EOLN (stdin)'; exit 3"})
     code, out, _ = run_judge(dict(vars(args), bin=bin_dir), [])
@@ -149,6 +189,7 @@ def main():
         failures.append("a wrong expectation did not fail the run (exit %d):\n%s" % (code, out))
 
     failures += broken_programs(args)
+    failures += judged_outputs(args)
 
     for failure in failures:
         print("FAILED: " + failure)
