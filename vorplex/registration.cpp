@@ -8,6 +8,7 @@
 #include <vorplex>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +23,20 @@ constexpr const char* usagePrefix = "Program must be run with the following argu
 constexpr const char* usageArguments = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
 constexpr std::uint16_t helpColour = 0x0B;
 constexpr std::uint16_t normalColour = 0x07;
+
+// The test file standard output was last sent to, if any. A write to it that fails can only be
+// reported on standard error: the verdict path would write its report into the lost file.
+bool testFileActive = false;
+int activeTest = 0;
+
+[[noreturn]] void failLostTestFile(int test) {
+    std::fprintf(stderr, "FAIL Can not write the test file \"%d\"\n", test);
+    std::_Exit(3);
+}
+
+void flushTestFile() {
+    if (testFileActive && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) failLostTestFile(activeTest);
+}
 
 [[noreturn]] void failUsage(bool withHelpHint) {
     std::string message = std::string(usagePrefix) + usageArguments;
@@ -87,6 +102,7 @@ void startTest(int test) {
     // The file is created before standard output lets go of its old target, and then takes its
     // place in one step: a file that cannot be created is reported on the old standard output,
     // which is still there to carry the report.
+    flushTestFile();
     std::fflush(stdout);
     const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (file < 0) quit(Fail, "Can not create the test file \"" + name + "\"");
@@ -94,4 +110,8 @@ void startTest(int test) {
     ::close(file);
     if (!replaced) quit(Fail, "Can not send standard output to the test file \"" + name + "\"");
     std::clearerr(stdout);
+    // The last test file is flushed when the program ends; a failure there must not end as success.
+    if (!testFileActive) std::atexit(flushTestFile);
+    testFileActive = true;
+    activeTest = test;
 }
