@@ -6,6 +6,10 @@
 // node being built. A line or token that does not match is the fault of the file being read and
 // goes through the stream's quit as a presentation error.
 //
+// A pattern built from its text also carries the tree laid out flat, which is what matching
+// runs; the tree itself is walked only for a node without that form (a child, or a tree built by
+// hand). Both give the same answers.
+//
 // Nothing here recurses on the length of a subject or on the length of a sequence: sequences are
 // chains of single children and are walked in loops. Only alternatives nest on the call stack,
 // as deep as the pattern text nests them.
@@ -13,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -24,8 +30,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define VORPLEX_NOINLINE __attribute__((noinline))
+#define VORPLEX_COLD __attribute__((noinline, cold))
 #else
 #define VORPLEX_NOINLINE
+#define VORPLEX_COLD
 #endif
 
 namespace {
@@ -953,7 +961,7 @@ namespace {
 
 // Reports a value that does not match; kept out of line, away from the loop of reading.
 template <typename Text>
-[[noreturn]] VORPLEX_NOINLINE void quitMismatch(InStream& stream, const char* kind, const char* namedKind,
+[[noreturn]] VORPLEX_COLD void quitMismatch(InStream& stream, const char* kind, const char* namedKind,
                                                 const std::string& value, const Text& ptrn, const std::string* name) {
     static const std::string noName;
     stream.quit(PresentationError, mismatchMessage(kind, namedKind, value, textOf(ptrn), name != nullptr ? *name : noName));
