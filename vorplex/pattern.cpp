@@ -67,14 +67,20 @@ std::string withoutUnescapedSpaces(const std::string& source) {
 }
 
 // Class members are ordered as signed bytes: 128 to 255 first, then 0 to 127.
-bool signedLess(char a, char b) { return static_cast<signed char>(a) < static_cast<signed char>(b); }
+// A byte as a signed 8-bit value (128 to 255 as -128 to -1): the order of classes and ranges.
+int signedValue(char c) {
+    const int byte = static_cast<unsigned char>(c);
+    return byte < 128 ? byte : byte - 256;
+}
+
+bool signedLess(char a, char b) { return signedValue(a) < signedValue(b); }
 
 // Compiles one pattern text. Every node's text is a slice [begin, end) of the whole text; slices
 // start only after a complete escape pair or an unescaped byte, so the escape state of a byte is
 // the same within its slice as within the whole text, and is computed once.
 class Compiler {
 public:
-    explicit Compiler(std::string source) : text(withoutUnescapedSpaces(source)), escaped(escapedBytes(text)) {}
+    explicit Compiler(const std::string& source) : text(withoutUnescapedSpaces(source)), escaped(escapedBytes(text)) {}
 
     void compile(pattern& root) {
         // Nodes are built in the order a recursive construction would build them (a node before
@@ -204,7 +210,7 @@ private:
                     ++pos;
                     const char last = takeByte(pos, begin, end);
                     if (signedLess(last, pending)) failIllegal(text, begin, end);
-                    for (int c = static_cast<signed char>(pending); c <= static_cast<signed char>(last); ++c) {
+                    for (int c = signedValue(pending); c <= signedValue(last); ++c) {
                         members += static_cast<char>(c);
                     }
                     pending = 0;
@@ -919,7 +925,7 @@ std::string mismatchMessage(const char* kind, const char* namedKind, const std::
 }  // namespace
 
 pattern::pattern(std::string text) {
-    Compiler(std::move(text)).compile(*this);
+    Compiler(text).compile(*this);
     matchProgram = ProgramBuilder::build(*this);
 }
 
