@@ -924,7 +924,7 @@ std::string mismatchMessage(const char* kind, const char* namedKind, const std::
 
 }  // namespace
 
-pattern::pattern(std::string text) {
+pattern::pattern(const std::string& text) {
     Compiler(text).compile(*this);
     matchProgram = ProgramBuilder::build(*this);
 }
