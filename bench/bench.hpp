@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +87,37 @@ struct MappedFile {
 };
 
 inline bool isBlankByte(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The two letter inputs that the line and the pattern sections share in shape: 1,000,000 lines of
+// 1 to 100 letters, and one line of 50,000,000 letters; the seed tells the sections' files apart.
+constexpr int letterLineCount = 1000000;
+constexpr std::size_t longLineLength = 50000000;
+
+inline void writeLetterLines(std::FILE* file, std::uint64_t seed) {
+    Writer out(file);
+    std::mt19937_64 engine(seed);
+    std::uniform_int_distribution<int> length(1, 100);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string line;
+    for (int i = 0; i < letterLineCount; ++i) {
+        line.assign(static_cast<std::size_t>(length(engine)), ' ');
+        for (char& c : line) c = static_cast<char>(letter(engine));
+        line += '\n';
+        out.put(line.data(), line.size());
+    }
+}
+
+inline void writeLongLetterLine(std::FILE* file, std::uint64_t seed) {
+    Writer out(file);
+    std::mt19937_64 engine(seed);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    char block[4096];
+    for (std::size_t written = 0; written < longLineLength; written += sizeof block) {
+        for (char& c : block) c = static_cast<char>(letter(engine));
+        out.put(block, std::min(sizeof block, longLineLength - written));
+    }
+    out.put('\n');
+}
 
 }  // namespace bench
 

@@ -12,34 +12,9 @@
 
 namespace {
 
-constexpr int lineCount = 1000000;
-constexpr std::size_t longLineLength = 50000000;
+void writeLines(std::FILE* file) { bench::writeLetterLines(file, 6); }
 
-void writeLines(std::FILE* file) {
-    bench::Writer out(file);
-    std::mt19937_64 engine(6);
-    std::uniform_int_distribution<int> length(1, 100);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    std::string line;
-    for (int i = 0; i < lineCount; ++i) {
-        line.assign(static_cast<std::size_t>(length(engine)), ' ');
-        for (char& c : line) c = static_cast<char>(letter(engine));
-        line += '\n';
-        out.put(line.data(), line.size());
-    }
-}
-
-void writeLongLine(std::FILE* file) {
-    bench::Writer out(file);
-    std::mt19937_64 engine(7);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    char block[4096];
-    for (std::size_t written = 0; written < longLineLength; written += sizeof block) {
-        for (char& c : block) c = static_cast<char>(letter(engine));
-        out.put(block, std::min(sizeof block, longLineLength - written));
-    }
-    out.put('\n');
-}
+void writeLongLine(std::FILE* file) { bench::writeLongLetterLine(file, 7); }
 
 // Lines and their bytes, so that every reader must see the same line breaks.
 std::uint64_t tally(std::uint64_t sum, const char* data, std::size_t size) {

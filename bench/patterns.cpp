@@ -18,36 +18,13 @@
 namespace {
 
 constexpr int lineCount = 1000000;
-constexpr std::size_t longLineLength = 50000000;
 constexpr const char* lettersPattern = "[a-z]{1,100}";
 constexpr const char* longLinePattern = "[a-z]+";
 constexpr const char* choicesPattern = "yes[0-9]{0,3}|no[0-9]{0,3}|maybe[0-9]{0,3}";
 
-void writeLetterLines(std::FILE* file) {
-    bench::Writer out(file);
-    std::mt19937_64 engine(16);
-    std::uniform_int_distribution<int> length(1, 100);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    std::string line;
-    for (int i = 0; i < lineCount; ++i) {
-        line.assign(static_cast<std::size_t>(length(engine)), ' ');
-        for (char& c : line) c = static_cast<char>(letter(engine));
-        line += '\n';
-        out.put(line.data(), line.size());
-    }
-}
+void writeLetterLines(std::FILE* file) { bench::writeLetterLines(file, 16); }
 
-void writeLongLine(std::FILE* file) {
-    bench::Writer out(file);
-    std::mt19937_64 engine(17);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    char block[4096];
-    for (std::size_t written = 0; written < longLineLength; written += sizeof block) {
-        for (char& c : block) c = static_cast<char>(letter(engine));
-        out.put(block, std::min(sizeof block, longLineLength - written));
-    }
-    out.put('\n');
-}
+void writeLongLine(std::FILE* file) { bench::writeLongLetterLine(file, 17); }
 
 void writeChoiceLines(std::FILE* file) {
     bench::Writer out(file);
