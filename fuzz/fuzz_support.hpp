@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace fuzz_support {
 
@@ -35,6 +38,12 @@ inline void bindToBytes(InStream& stream, const std::uint8_t* data, std::size_t 
     stream.closeFile();
     stream.attachHandle(fileWithBytes(data, size), mode);
     stream.strictMode = strict;
+}
+
+// The whole of a driver's input file.
+inline std::string readWholeFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace fuzz_support

@@ -22,8 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,11 +173,6 @@ std::string abbreviated(const std::string& text) {
     return text.substr(0, 30) + "..." + text.substr(text.size() - 31);
 }
 
-std::string readWholeFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -187,7 +180,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: fuzz_pattern_driver <input-file>\n");
         return 2;
     }
-    const std::string input = readWholeFile(argv[1]);
+    const std::string input = fuzz_support::readWholeFile(argv[1]);
     if (input.size() < 3) return 0;
     const unsigned char flags = static_cast<unsigned char>(input[0]);
     const std::size_t length = static_cast<unsigned char>(input[1]) | (static_cast<std::size_t>(static_cast<unsigned char>(input[2])) << 8);

@@ -20,8 +20,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "byte_model.hpp"
@@ -306,11 +304,6 @@ struct Driver {
     }
 };
 
-std::string readWholeFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -318,7 +311,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: fuzz_tokens_driver <input-file>\n");
         return 2;
     }
-    const std::string input = readWholeFile(argv[1]);
+    const std::string input = fuzz_support::readWholeFile(argv[1]);
     if (input.size() < 1 + scriptLength) return 0;
     const std::string data = input.substr(1 + scriptLength);
     const int mode = static_cast<unsigned char>(input[0]);
