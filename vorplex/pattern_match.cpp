@@ -1,0 +1,451 @@
+// Matching: greedy runs that never give a byte back, by the flat program of a pattern built from
+// its text or by walking a tree; and lines and tokens read against a pattern, whose compiled forms
+// are kept across calls. A line or token that does not match is the fault of the file being read
+// and goes through the stream's quit as a presentation error.
+//
+// A pattern built from its text carries the flat program, which is what matching runs; the tree
+// itself is walked only for a node without that form (a child, or a tree built by hand). Both
+// give the same answers.
+//
+// Nothing here recurses on the length of a subject or on the length of a sequence: sequences are
+// chains of single children and are walked in loops. Only alternatives nest on the call stack,
+// as deep as the pattern text nests them.
+#include <vorplex>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#if defined(__linux__)
+#include <link.h>
+#endif
+
+#include "pattern_program.hpp"
+
+using vorplex_internal::isMember;
+using vorplex_internal::lowestBit;
+
+namespace {
+
+template <int N>
+bool inRanges(unsigned char c, const unsigned char* low, const unsigned char* width) {
+    bool inside = false;
+    for (int k = 0; k < N; ++k) inside |= static_cast<unsigned char>(c - low[k]) <= width[k];
+    return inside;
+}
+
+constexpr std::size_t runBlock = 32;
+
+// Whether every byte of the block is in one of the N runs: no branch per byte, the runs in
+// locals, so that the compiler turns it into vector compares.
+template <int N>
+bool blockInside(const unsigned char* block, const unsigned char* low, const unsigned char* width) {
+    unsigned char outside = 0;
+    for (std::size_t i = 0; i < runBlock; ++i) {
+        unsigned char inside = 0;
+        for (int k = 0; k < N; ++k) inside |= static_cast<unsigned char>(block[i] - low[k]) <= width[k];
+        outside |= inside ^ 1u;
+    }
+    return outside == 0;
+}
+
+// The length of the run of members at s, at most limit. Usually the run reaches the limit, so
+// whole blocks are tested first, then the last bytes as one block overlapping the previous one
+// (or, for a short stretch, a copy padded with a member); only a run that stops early is then
+// walked byte by byte.
+template <int N, typename Set>
+VORPLEX_NOINLINE std::size_t memberRunInRanges(const Set& set, const unsigned char* s, std::size_t limit) {
+    unsigned char low[N];
+    unsigned char width[N];
+    for (int k = 0; k < N; ++k) {
+        low[k] = set.rangeLow[k];
+        width[k] = set.rangeWidth[k];
+    }
+    std::size_t run = 0;
+    if (limit >= runBlock) {
+        while (limit - run >= runBlock && blockInside<N>(s + run, low, width)) run += runBlock;
+        if (limit - run < runBlock && blockInside<N>(s + limit - runBlock, low, width)) return limit;
+    } else {
+        unsigned char padded[runBlock];
+        std::memset(padded, low[0], runBlock);
+        std::memcpy(padded, s, limit);
+        if (blockInside<N>(padded, low, width)) return limit;
+    }
+    while (run < limit && inRanges<N>(s[run], low, width)) ++run;
+    return run;
+}
+
+// A few bytes, or a class of many runs, are tested one by one against the 256-bit set.
+template <typename Set>
+std::size_t memberRun(const Set& set, const unsigned char* s, std::size_t limit) {
+    if (limit < 8 || set.rangeCount == 0) {
+        std::size_t run = 0;
+        if (set.rangeCount == 1) {
+            const unsigned char low = set.rangeLow[0];
+            const unsigned char width = set.rangeWidth[0];
+            while (run < limit && static_cast<unsigned char>(s[run] - low) <= width) ++run;
+        } else {
+            while (run < limit && isMember(set, s[run])) ++run;
+        }
+        return run;
+    }
+    switch (set.rangeCount) {
+        case 1: return memberRunInRanges<1>(set, s, limit);
+        case 2: return memberRunInRanges<2>(set, s, limit);
+        case 3: return memberRunInRanges<3>(set, s, limit);
+        default: return memberRunInRanges<4>(set, s, limit);
+    }
+}
+
+// Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
+// a call for each alternative that the next byte already rules out.
+bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
+    return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(node, s[p]));
+}
+
+// match(node, s, p) with the tail call into a single child turned into a loop.
+bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, std::size_t p) {
+    for (;;) {
+        if (node->maxCount == 1 && node->minCount == 1) {
+            // One byte of the class, as every literal byte of a pattern is.
+            if (p == size || !isMember(*node, s[p])) return false;
+            ++p;
+        } else if (node->maxCount > 0) {
+            // The run can stop at maxCount: counting further only decides "shorter than
+            // minCount", and minCount <= maxCount.
+            const std::size_t limit = std::min(size - p, static_cast<std::size_t>(node->maxCount));
+            const std::size_t run = memberRun(*node, s + p, limit);
+            if (static_cast<long long>(run) < node->minCount) return false;
+            p += run;
+        }
+        const pattern* child = node->subpatterns.data();
+        const pattern* const last = child + node->subpatterns.size();
+        if (child == last) return p == size;
+        for (; child + 1 != last; ++child) {
+            if (!ruledOutAt(*child, s, size, p) && matchesFrom(child, s, size, p)) return true;
+        }
+        node = child;
+    }
+}
+
+using MatchProgram = pattern::MatchProgram;
+using Op = MatchProgram::Op;
+using Step = MatchProgram::Step;
+
+// The same test as the start tables make, for a choice too wide to have one.
+bool ruledOutAt(const Step& first, const unsigned char* s, std::size_t size, std::size_t p) {
+    switch (first.op) {
+        case Op::Bytes: return p == size || s[p] != first.text[0];
+        case Op::OneOf: return p == size || !isMember(first.set, s[p]);
+        case Op::Run:
+        case Op::ShortRun: return first.minCount > 0 && (p == size || !isMember(first.set, s[p]));
+        case Op::End: return p != size;
+        case Op::Choice: return false;
+    }
+    return false;
+}
+
+template <typename Word>
+Word loadWord(const unsigned char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether the n bytes at a and b are equal: a short stretch as two loads that may overlap, a
+// longer one a word at a time with the last word overlapping the one before.
+bool sameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (loadWord<std::uint64_t>(a + i) != loadWord<std::uint64_t>(b + i)) return false;
+        }
+        return loadWord<std::uint64_t>(a + n - 8) == loadWord<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4) {
+        return ((loadWord<std::uint32_t>(a) ^ loadWord<std::uint32_t>(b)) |
+                (loadWord<std::uint32_t>(a + n - 4) ^ loadWord<std::uint32_t>(b + n - 4))) == 0;
+    }
+    if (n >= 2) {
+        return ((loadWord<std::uint16_t>(a) ^ loadWord<std::uint16_t>(b)) |
+                (loadWord<std::uint16_t>(a + n - 2) ^ loadWord<std::uint16_t>(b + n - 2))) == 0;
+    }
+    return n == 0 || *a == *b;
+}
+
+bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* end);
+
+// Stands for "an alternative matched" where a step to follow is expected.
+const Step matchedMark{};
+
+// The alternatives of a choice that the next byte leaves open, but the last, each tried by a
+// call. The result is matchedMark when one of them matches, otherwise the first step of the last
+// one to follow, or null when none is open.
+VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsigned char* at, const unsigned char* end) {
+    const Step* const* const alternatives = choice.alternatives;
+    const std::size_t p = 0;
+    const std::size_t size = static_cast<std::size_t>(end - at);
+    if (choice.startTable != nullptr) {
+        std::uint64_t open = at == end ? choice.startsAtEnd : choice.startTable[*at];
+        if (open == 0) return nullptr;
+        for (; (open & (open - 1)) != 0; open &= open - 1) {
+            if (runsFrom(alternatives[lowestBit(open)], at, end)) return &matchedMark;
+        }
+        return alternatives[lowestBit(open)];
+    }
+    const std::uint32_t count = choice.length;
+    for (std::uint32_t k = 0; k + 1 < count; ++k) {
+        if (!ruledOutAt(*alternatives[k], at, size, p) && runsFrom(alternatives[k], at, end)) return &matchedMark;
+    }
+    return alternatives[count - 1];
+}
+
+// Runs the program from step on the subject's bytes [at, end). Only the alternatives tried
+// before the last one still open are calls, so the stack grows with the nesting of alternatives
+// in the pattern text and never with the subject.
+bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* const end) {
+    // Tests in place of a jump table: each is a branch of its own, which predicts better along a
+    // path through the program than one indirect jump shared by every step.
+    for (;;) {
+        const Op op = step->op;
+        if (op == Op::Bytes) {
+            if (static_cast<std::size_t>(end - at) < step->length || !sameBytes(at, step->text, step->length)) return false;
+            at += step->length;
+        } else if (op == Op::ShortRun) {
+            const unsigned char low = step->set.rangeLow[0];
+            const unsigned char width = step->set.rangeWidth[0];
+            const unsigned char* const stop = at + std::min(end - at, static_cast<std::ptrdiff_t>(step->maxCount));
+            const unsigned char* const from = at;
+            while (at != stop && static_cast<unsigned char>(*at - low) <= width) ++at;
+            if (at - from < step->minCount) return false;
+        } else if (op == Op::Run) {
+            // The run can stop at maxCount: counting further only decides "shorter than
+            // minCount", and minCount <= maxCount.
+            const std::size_t limit = std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(step->maxCount));
+            const std::size_t run = memberRun(step->set, at, limit);
+            if (static_cast<long long>(run) < step->minCount) return false;
+            at += run;
+        } else if (op == Op::Choice) {
+            // Usually the next byte leaves one alternative open, which is followed here.
+            const Step* next = step->soleStart != nullptr ? step->soleStart[at == end ? 256 : *at] : nullptr;
+            if (next == nullptr) {
+                next = followAlternatives(*step, at, end);
+                if (next == nullptr) return false;
+                if (next == &matchedMark) return true;
+            }
+            step = next;
+            continue;
+        } else if (op == Op::OneOf) {
+            if (at == end || !isMember(step->set, *at)) return false;
+            ++at;
+        } else {
+            return at == end;  // End
+        }
+        if (step->final) return at == end;
+        ++step;
+    }
+}
+
+std::string abbreviate(const std::string& text) {
+    if (text.size() <= 64) return text;
+    return text.substr(0, 30) + "..." + text.substr(text.size() - 31);
+}
+
+// The address ranges of the program's own read-only segments, where its string literals are.
+// What they hold cannot change while the program runs, so a pattern text found there is known
+// by its address alone. Shared libraries are left out: one can be unloaded and another loaded
+// at the same place.
+class ReadOnlyImage {
+public:
+    static const ReadOnlyImage& program() {
+        static const ReadOnlyImage image;
+        return image;
+    }
+
+    bool holds(const char* data, std::size_t size) const {
+        const auto begin = reinterpret_cast<std::uintptr_t>(data);
+        for (int k = 0; k < count; ++k) {
+            if (begin >= low[k] && begin < high[k] && size <= high[k] - begin) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int capacity = 8;
+    std::uintptr_t low[capacity] = {};
+    std::uintptr_t high[capacity] = {};
+    int count = 0;
+
+    ReadOnlyImage() {
+#if defined(__linux__)
+        dl_iterate_phdr(collect, this);
+#endif
+    }
+
+#if defined(__linux__)
+    static int collect(dl_phdr_info* info, std::size_t, void* data) {
+        ReadOnlyImage& image = *static_cast<ReadOnlyImage*>(data);
+        for (int k = 0; k < info->dlpi_phnum && image.count < capacity; ++k) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[k];
+            if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+            image.low[image.count] = info->dlpi_addr + segment.p_vaddr;
+            image.high[image.count] = image.low[image.count] + segment.p_memsz;
+            ++image.count;
+        }
+        return 1;  // the first object visited is the program itself
+    }
+#endif
+};
+
+// Validators read line after line against the same few patterns: the last ones stay compiled.
+// An illegal text never enters the cache, since compiling it ends the run. The usual call names
+// the pattern it named the time before, as a string literal: that is one pointer compare. Any
+// other C string is compared by content with one strcmp, which also finds its end, against a
+// kept text with no byte 0 in it (a text with a byte 0 inside can only have come as a string
+// object, and cannot equal a C string).
+class PatternCache {
+public:
+    const pattern& find(const char* ptrn) {
+        if (ptrn == lastLiteral) return *last->compiled;
+        if (last != nullptr && last->plain && std::strcmp(last->text.c_str(), ptrn) == 0) return *last->compiled;
+        return findOrCompile(ptrn, std::strlen(ptrn), true);
+    }
+
+    const pattern& find(const std::string& ptrn) {
+        if (last != nullptr && last->text.size() == ptrn.size() &&
+            std::memcmp(last->text.data(), ptrn.data(), ptrn.size()) == 0) {
+            return *last->compiled;
+        }
+        return findOrCompile(ptrn.data(), ptrn.size(), false);
+    }
+
+private:
+    struct Entry {
+        std::string text;
+        bool plain;               // no byte 0 in the text
+        const char* literal;      // where the program's read-only data holds the text, or null
+        std::unique_ptr<pattern> compiled;
+    };
+    static constexpr std::size_t capacity = 8;
+    std::vector<Entry> entries;
+    std::size_t nextVictim = 0;
+    Entry* last = nullptr;
+    const char* lastLiteral = nullptr;  // last's literal: never null while it is compared
+
+    // Kept out of line, so that the usual hit stays small enough to inline.
+    VORPLEX_NOINLINE const pattern& findOrCompile(const char* data, std::size_t size, bool cString) {
+        Entry* found = nullptr;
+        for (Entry& entry : entries) {
+            if (entry.text.size() == size && std::memcmp(entry.text.data(), data, size) == 0) {
+                found = &entry;
+                break;
+            }
+        }
+        if (found == nullptr) found = &add(data, size);
+        if (cString && found->literal != data && ReadOnlyImage::program().holds(data, size + 1)) found->literal = data;
+        last = found;
+        lastLiteral = found->literal != nullptr ? found->literal : &noLiteral;
+        return *found->compiled;
+    }
+
+    Entry& add(const char* data, std::size_t size) {
+        std::string text(data, size);
+        std::unique_ptr<pattern> compiled(new pattern(text));
+        const bool plain = text.find('\0') == std::string::npos;
+        if (entries.size() < capacity) {
+            entries.reserve(capacity);  // entries never move, so last stays valid
+            entries.push_back({std::move(text), plain, nullptr, std::move(compiled)});
+            return entries.back();
+        }
+        Entry& victim = entries[nextVictim];
+        victim = {std::move(text), plain, nullptr, std::move(compiled)};
+        nextVictim = (nextVictim + 1) % capacity;
+        return victim;
+    }
+
+    static const char noLiteral;  // an address no caller passes
+};
+
+const char PatternCache::noLiteral = 0;
+
+PatternCache& patternCache() {
+    static PatternCache cache;
+    return cache;
+}
+
+// A missing C string is taken as the empty pattern text.
+const pattern& compiledPattern(const char* ptrn) { return patternCache().find(ptrn != nullptr ? ptrn : ""); }
+const pattern& compiledPattern(const std::string& ptrn) { return patternCache().find(ptrn); }
+
+std::string textOf(const char* ptrn) { return ptrn != nullptr ? ptrn : ""; }
+const std::string& textOf(const std::string& ptrn) { return ptrn; }
+
+// kind is "Line" or "Token"; a named value is a "parameter" only for tokens.
+std::string mismatchMessage(const char* kind, const char* namedKind, const std::string& value,
+                            const std::string& ptrn, const std::string& name) {
+    if (name.empty()) {
+        return std::string(kind) + " \"" + abbreviate(value) + "\" doesn't correspond to pattern \"" + ptrn + "\"";
+    }
+    return std::string(namedKind) + " [name=" + name + "] equals to \"" + abbreviate(value) +
+           "\", doesn't correspond to pattern \"" + ptrn + "\"";
+}
+
+}  // namespace
+
+bool pattern::fullyMatches(const std::string& s) const {
+    const auto* subject = reinterpret_cast<const unsigned char*>(s.data());
+    if (matchProgram != nullptr) return runsFrom(matchProgram->steps.data(), subject, subject + s.size());
+    return matchesFrom(this, subject, s.size(), 0);
+}
+
+namespace {
+
+// Reports a value that does not match; kept out of line, away from the loop of reading.
+template <typename Text>
+[[noreturn]] VORPLEX_COLD void quitMismatch(InStream& stream, const char* kind, const char* namedKind,
+                                                const std::string& value, const Text& ptrn, const std::string* name) {
+    static const std::string noName;
+    stream.quit(PresentationError, mismatchMessage(kind, namedKind, value, textOf(ptrn), name != nullptr ? *name : noName));
+}
+
+// Both forms of readLine and scanToken with a pattern: the pattern first, so that an illegal one
+// ends the run before anything is read. name is null when the caller gave none.
+template <typename Text>
+std::string readLineMatching(InStream& stream, const Text& ptrn, const std::string* name) {
+    const pattern& compiled = compiledPattern(ptrn);
+    std::string line = stream.readLine();
+    if (!compiled.fullyMatches(line)) quitMismatch(stream, "Line", "Line", line, ptrn, name);
+    return line;
+}
+
+template <typename Text>
+std::string scanTokenMatching(InStream& stream, const Text& ptrn, const std::string* name) {
+    const pattern& compiled = compiledPattern(ptrn);
+    std::string token = stream.scanToken();
+    if (!compiled.fullyMatches(token)) quitMismatch(stream, "Token", "Token parameter", token, ptrn, name);
+    return token;
+}
+
+}  // namespace
+
+std::string InStream::readLine(const std::string& ptrn, const std::string& name) {
+    return readLineMatching(*this, ptrn, &name);
+}
+
+std::string InStream::readLine(const char* ptrn) { return readLineMatching(*this, ptrn, nullptr); }
+
+std::string InStream::readLine(const char* ptrn, const std::string& name) {
+    return readLineMatching(*this, ptrn, &name);
+}
+
+std::string InStream::scanToken(const std::string& ptrn, const std::string& name) {
+    return scanTokenMatching(*this, ptrn, &name);
+}
+
+std::string InStream::scanToken(const char* ptrn) { return scanTokenMatching(*this, ptrn, nullptr); }
+
+std::string InStream::scanToken(const char* ptrn, const std::string& name) {
+    return scanTokenMatching(*this, ptrn, &name);
+}

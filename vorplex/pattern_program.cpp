@@ -1,0 +1,193 @@
+// The flat form of a compiled pattern: the tree laid out as a list of steps, with tables that
+// choose among alternatives by the next byte. Matching (pattern_match.cpp) runs it.
+#include <vorplex>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pattern_program.hpp"
+
+using vorplex_internal::isMember;
+using vorplex_internal::lowestBit;
+
+namespace {
+
+using MatchProgram = pattern::MatchProgram;
+using Op = MatchProgram::Op;
+using Step = MatchProgram::Step;
+
+// Lays a compiled tree out as a program: a chain of single children at a time, with an explicit
+// list of the alternatives still to lay out, so that neither long sequences nor deep nesting
+// recurse. The steps hold pointers into the program, filled in once nothing grows any more.
+class ProgramBuilder {
+public:
+    static std::shared_ptr<const MatchProgram> build(const pattern& root) {
+        auto program = std::make_shared<MatchProgram>();
+        ProgramBuilder builder(*program);
+        std::vector<Pending> pending{{&root, noEntry}};
+        while (!pending.empty()) {
+            const Pending job = pending.back();
+            pending.pop_back();
+            if (job.entry != noEntry) program->entrySteps[job.entry] = static_cast<std::uint32_t>(program->steps.size());
+            builder.layChain(job.node, pending);
+        }
+        builder.link();
+        return program;
+    }
+
+private:
+    static constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
+
+    struct Pending {
+        const pattern* node;
+        std::size_t entry;  // the entry to point at the node's first step
+    };
+
+    MatchProgram& program;
+
+    explicit ProgramBuilder(MatchProgram& target) : program(target) {}
+
+    static Step stepOf(Op op) {
+        Step step{};
+        step.op = op;
+        return step;
+    }
+
+    void layChain(const pattern* node, std::vector<Pending>& pending) {
+        bool extendBytes = false;  // the last step is Bytes of this chain, so a byte joins it
+        bool consumed = false;     // the last step is one of this chain that consumes bytes
+        for (;;) {
+            if (node->maxCount > 0) {
+                const bool single = node->minCount == 1 && node->maxCount == 1;
+                const int only = single ? soleMember(*node) : -1;
+                if (only >= 0) {
+                    if (extendBytes) {
+                        ++program.steps.back().length;
+                    } else {
+                        Step step = stepOf(Op::Bytes);
+                        step.length = 1;
+                        step.offset = static_cast<std::uint32_t>(program.bytes.size());
+                        program.steps.push_back(step);
+                        extendBytes = true;
+                    }
+                    program.bytes += static_cast<char>(only);
+                    consumed = true;
+                } else {
+                    const bool shortRun = node->maxCount < 8 && node->rangeCount == 1;
+                    Step step = stepOf(single ? Op::OneOf : shortRun ? Op::ShortRun : Op::Run);
+                    step.minCount = node->minCount;
+                    step.maxCount = node->maxCount;
+                    step.set = classOf(*node);
+                    program.steps.push_back(step);
+                    extendBytes = false;
+                    consumed = true;
+                }
+            }
+            const std::vector<pattern>& children = node->subpatterns;
+            if (children.empty()) {
+                // The end test joins the chain's last step, which spares a step on every match.
+                if (consumed) {
+                    program.steps.back().final = true;
+                } else {
+                    program.steps.push_back(stepOf(Op::End));
+                }
+                return;
+            }
+            if (children.size() == 1) {
+                node = &children.front();
+                continue;
+            }
+            Step choice = stepOf(Op::Choice);
+            choice.length = static_cast<std::uint32_t>(children.size());
+            choice.offset = static_cast<std::uint32_t>(program.entrySteps.size());
+            program.steps.push_back(choice);
+            program.entrySteps.resize(program.entrySteps.size() + children.size());
+            for (std::size_t k = children.size(); k-- > 0;) pending.push_back({&children[k], choice.offset + k});
+            return;
+        }
+    }
+
+    // The one byte value of the class, or -1 when it has none or several.
+    static int soleMember(const pattern& node) {
+        int only = -1;
+        for (int word = 0; word < 4; ++word) {
+            const std::uint64_t bits = node.memberBits[word];
+            if (bits == 0) continue;
+            if ((bits & (bits - 1)) != 0 || only >= 0) return -1;
+            int bit = 0;
+            while (((bits >> bit) & 1u) == 0) ++bit;
+            only = word * 64 + bit;
+        }
+        return only;
+    }
+
+    static MatchProgram::ByteClass classOf(const pattern& node) {
+        MatchProgram::ByteClass set{};
+        std::memcpy(set.memberBits, node.memberBits, sizeof set.memberBits);
+        set.rangeCount = node.rangeCount;
+        std::memcpy(set.rangeLow, node.rangeLow, sizeof set.rangeLow);
+        std::memcpy(set.rangeWidth, node.rangeWidth, sizeof set.rangeWidth);
+        return set;
+    }
+
+    void link() {
+        program.entries.reserve(program.entrySteps.size());
+        for (const std::uint32_t index : program.entrySteps) program.entries.push_back(&program.steps[index]);
+        std::size_t tables = 0;
+        for (const Step& step : program.steps) tables += step.op == Op::Choice && step.length <= MatchProgram::maxTabledChoice;
+        tables = std::min(tables, MatchProgram::maxTables);
+        program.startTables.resize(tables);
+        program.soleTables.resize(tables);
+        for (Step& step : program.steps) {
+            if (step.op == Op::Bytes) step.text = reinterpret_cast<const unsigned char*>(program.bytes.data()) + step.offset;
+            if (step.op == Op::Choice) step.alternatives = program.entries.data() + step.offset;
+        }
+        // A choice's alternatives come after it, so their steps are all linked before any table.
+        std::size_t table = 0;
+        for (Step& step : program.steps) {
+            if (step.op == Op::Choice && step.length <= MatchProgram::maxTabledChoice && table < tables) {
+                fillStartTable(step, program.startTables[table], program.soleTables[table]);
+                ++table;
+            }
+        }
+    }
+
+    // Which bytes an alternative can begin with, from its first step: a step that must consume
+    // a member needs one of its members; End needs the end of the subject; anything else (a run
+    // that may be empty, a nested choice) is tried whatever comes.
+    static void fillStartTable(Step& choice, std::array<std::uint64_t, 256>& table, std::array<const Step*, 257>& sole) {
+        table.fill(0);
+        for (std::uint32_t k = 0; k < choice.length; ++k) {
+            const std::uint64_t bit = std::uint64_t{1} << k;
+            const Step& first = *choice.alternatives[k];
+            if (first.op == Op::Bytes) {
+                table[first.text[0]] |= bit;
+            } else if (first.op == Op::OneOf || ((first.op == Op::Run || first.op == Op::ShortRun) && first.minCount > 0)) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    if (isMember(first.set, static_cast<unsigned char>(byte))) table[static_cast<std::size_t>(byte)] |= bit;
+                }
+            } else if (first.op == Op::End) {
+                choice.startsAtEnd |= bit;
+            } else {
+                for (std::uint64_t& open : table) open |= bit;
+                choice.startsAtEnd |= bit;
+            }
+        }
+        choice.startTable = table.data();
+        for (std::size_t byte = 0; byte <= 256; ++byte) {
+            const std::uint64_t open = byte < 256 ? table[byte] : choice.startsAtEnd;
+            sole[byte] = open != 0 && (open & (open - 1)) == 0 ? choice.alternatives[lowestBit(open)] : nullptr;
+        }
+        choice.soleStart = sole.data();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const pattern::MatchProgram> vorplex_internal::buildMatchProgram(const pattern& root) {
+    return ProgramBuilder::build(root);
+}
