@@ -49,6 +49,16 @@ std::uint64_t bitsOf(double value) {
     return bits;
 }
 
+// What one value adds to a section's checksum: an integer itself, a real its bits.
+template <typename T>
+std::uint64_t checksumOf(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return bitsOf(value);
+    } else {
+        return static_cast<std::uint64_t>(value);
+    }
+}
+
 // vorplex, as a checker reads the contestant's output.
 std::uint64_t vorplexInt32(const char* path) {
     outputStream.openFile(path, Output);
@@ -80,11 +90,7 @@ std::uint64_t scanfRead(const char* path) {
     std::uint64_t sum = 0;
     T value;
     while (scanOne(value)) {
-        if constexpr (std::is_floating_point_v<T>) {
-            sum += bitsOf(value);
-        } else {
-            sum += static_cast<std::uint64_t>(value);
-        }
+        sum += checksumOf(value);
     }
     return sum;
 }
@@ -96,11 +102,7 @@ std::uint64_t cinRead(const char* path) {
     std::uint64_t sum = 0;
     T value;
     while (std::cin >> value) {
-        if constexpr (std::is_floating_point_v<T>) {
-            sum += bitsOf(value);
-        } else {
-            sum += static_cast<std::uint64_t>(value);
-        }
+        sum += checksumOf(value);
     }
     return sum;
 }
@@ -116,11 +118,7 @@ std::uint64_t limitRead(const char* path) {
         T value;
         const std::from_chars_result parsed = std::from_chars(p, file.end, value);
         if (parsed.ec != std::errc()) std::abort();
-        if constexpr (std::is_floating_point_v<T>) {
-            sum += bitsOf(value);
-        } else {
-            sum += static_cast<std::uint64_t>(value);
-        }
+        sum += checksumOf(value);
         p = parsed.ptr;
     }
     return sum;
