@@ -1,5 +1,5 @@
 // Fuzz target: the solutions' reading of orvels.in over arbitrary bytes, then the reference
-// arithmetic on what was read.
+// arithmetic (the program's own) on what was read.
 //
 // Every value read must be what a plain scan of the stream's integer format gives (C-library
 // white space skipped, an optional sign, digits, the value within int; anything else fails,
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bignum.hpp"
+#include "exact_solution.hpp"
 #include "fuzz_support.hpp"
 #include "solution_io.hpp"
 
@@ -108,17 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::cin.clear();
     if (!valid) return 0;
 
-    bignum pw(1);
-    bignum sum(0);
-    for (int i = k - 1; i >= 0; --i) {
-        sum += bignum(static_cast<std::uint32_t>(a[i]));
-        sum *= 2;
-        pw *= 2;
-    }
-    const bignum hi = (sum + pw) - bignum(1);
-    const bignum lo = sum < pw ? bignum(0) : (sum - pw) + bignum(1);
-    const std::string loText = bigText(lo);
-    const std::string hiText = bigText(hi);
+    const ExactResults results = solveExactly(a, k);
+    const std::string loText = bigText(results.lo);
+    const std::string hiText = bigText(results.hi);
     require(isPlainDecimal(loText) && isPlainDecimal(hiText), "results are not plain decimals");
     require(notGreater(loText, hiText), "lo is above hi");
 

@@ -15,34 +15,8 @@
 #undef NDEBUG
 #include <cassert>
 
-#include <cstdint>
-
-#include "bignum.hpp"
+#include "exact_solution.hpp"
 #include "solution_io.hpp"
-
-struct Results {
-    bignum lo;
-    bignum hi;
-};
-
-// With sum = 2W and pw = 2^k: hi = sum + pw - 1, and lo = sum - pw + 1 unless that is negative.
-static Results solve(const int* a, int k) {
-    bignum pw(1);
-    bignum sum(0);
-    for (int i = k - 1; i >= 0; --i) {
-        sum += bignum(static_cast<std::uint32_t>(a[i]));
-        sum *= 2;
-        pw *= 2;
-    }
-    Results results;
-    results.hi = (sum + pw) - bignum(1);
-    if (sum < pw) {
-        results.lo = bignum(0);
-    } else {
-        results.lo = (sum - pw) + bignum(1);
-    }
-    return results;
-}
 
 int main() {
     openProblemFiles();
@@ -55,7 +29,7 @@ int main() {
         a[i] = readValue();
         assert(a[i] >= 0 && a[i] <= amax);
     }
-    const Results results = solve(a, k);
+    const ExactResults results = solveExactly(a, k);
     writeLine(results.lo);
     writeLine(results.hi);
     return finish();
