@@ -1,6 +1,8 @@
-# Installation and export of the package: the header and static library for programs built on
-# vorplex (as a CMake package, vorplex::vorplex, and as pkg-config's vorplex.pc), and the
-# package's programs. Included only when this is the top-level project.
+# Installation and export of the package in two components:
+#   vorplex   the header and static library for programs built on vorplex, as a CMake package
+#             (vorplex::vorplex) and as pkg-config's vorplex.pc
+#   programs  the package's programs, into CMAKE_INSTALL_BINDIR
+# so that `cmake --install <build> --component vorplex` installs the library alone.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,10 +10,10 @@ set(VORPLEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorplex)
 set(VORPLEX_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS vorplex EXPORT vorplexTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vorplex
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/vorplex/vorplex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT vorplexTargets NAMESPACE vorplex:: DESTINATION ${VORPLEX_CMAKE_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/vorplex/vorplex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT vorplex)
+install(EXPORT vorplexTargets NAMESPACE vorplex:: DESTINATION ${VORPLEX_CMAKE_DIR} COMPONENT vorplex)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vorplexConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/vorplexConfig.cmake
@@ -20,7 +22,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vorplexConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/vorplexConfigVersion.cmake
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vorplexConfig.cmake ${PROJECT_BINARY_DIR}/vorplexConfigVersion.cmake
-        DESTINATION ${VORPLEX_CMAKE_DIR})
+        DESTINATION ${VORPLEX_CMAKE_DIR} COMPONENT vorplex)
 
 # The .pc file finds its prefix from its own place, so that `cmake --install --prefix` anywhere
 # gives a working file; an absolute library folder can only be named as it is.
@@ -40,11 +42,9 @@ else()
   set(VORPLEX_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vorplex.pc.in ${PROJECT_BINARY_DIR}/vorplex.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vorplex.pc DESTINATION ${VORPLEX_PKGCONFIG_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/vorplex.pc DESTINATION ${VORPLEX_PKGCONFIG_DIR} COMPONENT vorplex)
 
-set(VORPLEX_PROGRAMS gen orvels_kq orvels_kq_int32 orvels_kq_int64 orvels_kq_int32_wa valuer checker validator)
-foreach(program IN LISTS VORPLEX_PROGRAMS)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+if(VORPLEX_PROGRAMS)
+  install(TARGETS gen orvels_kq orvels_kq_int32 orvels_kq_int64 orvels_kq_int32_wa valuer checker validator
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+endif()

@@ -14,10 +14,11 @@
 #include <unistd.h>
 
 #include "internal.hpp"
+#include "vorplex_version.hpp"
 
 namespace {
 
-constexpr const char* libraryVersion = "0.6.4";
+constexpr const char* libraryVersion = VORPLEX_VERSION_STRING;
 constexpr const char* homeAndAuthors = "orvels/vorplex (c) the orvels package developers, 2026";
 constexpr const char* usagePrefix = "Program must be run with the following arguments: ";
 constexpr const char* usageArguments = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
