@@ -46,6 +46,7 @@ constexpr VerdictStyle verdictStyles[5] = {
 };
 
 constexpr int partiallyCorrectBase = 5;
+constexpr unsigned char unmappedInWindows1251 = 0x98;
 constexpr std::uint16_t partiallyCorrectColour = 0x0E;
 
 // Writes the result file; false when it cannot be opened, written or closed.
@@ -183,7 +184,9 @@ void writeXmlEscaped(std::FILE* file, const std::string& text) {
             case '<': std::fputs("&lt;", file); break;
             case '>': std::fputs("&gt;", file); break;
             case '"': std::fputs("&quot;", file); break;
-            default: std::fputc(c < 0x20 ? '.' : c, file); break;
+            // 0x98 is the one byte with no character in windows-1251, the encoding the file
+            // declares: written as it is, it makes the whole file ill-formed.
+            default: std::fputc(c < 0x20 || c == unmappedInWindows1251 ? '.' : c, file); break;
         }
     }
 }
