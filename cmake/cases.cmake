@@ -4,6 +4,25 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(VORPLEX_CASE_RUNNER ${PROJECT_SOURCE_DIR}/tests/run_case.py)
 
+# The programs built a second time from the single-file library (tests/export builds them into
+# this folder). Every case of one of them runs against both builds, as single/<part>/..., so the
+# two forms must give byte-identical results.
+set(VORPLEX_SINGLE_BIN_DIR ${PROJECT_BINARY_DIR}/bin-single)
+set(VORPLEX_SINGLE_FILE_PROGRAMS checker validator gen)
+
+# The program a case runs: its own `program` file, or its concern's.
+function(vorplex_case_program case_dir out)
+  set(program "")
+  foreach(folder ${case_dir} ${case_dir}/..)
+    if(EXISTS ${folder}/program)
+      file(STRINGS ${folder}/program program LIMIT_COUNT 1)
+      break()
+    endif()
+  endforeach()
+  string(STRIP "${program}" program)
+  set(${out} "${program}" PARENT_SCOPE)
+endfunction()
+
 # vorplex_add_cases(<part>): register the cases below ${CMAKE_CURRENT_SOURCE_DIR}/cases.
 function(vorplex_add_cases part)
   file(GLOB concerns LIST_DIRECTORIES true CONFIGURE_DEPENDS
@@ -23,6 +42,13 @@ function(vorplex_add_cases part)
                COMMAND ${Python3_EXECUTABLE} ${VORPLEX_CASE_RUNNER}
                        --bin ${VORPLEX_BIN_DIR} ${case_dir})
       set_tests_properties(${part}/${concern}/${case} PROPERTIES LABELS "case;${part}" TIMEOUT 60)
+      vorplex_case_program(${case_dir} program)
+      if(program IN_LIST VORPLEX_SINGLE_FILE_PROGRAMS)
+        add_test(NAME single/${part}/${concern}/${case}
+                 COMMAND ${Python3_EXECUTABLE} ${VORPLEX_CASE_RUNNER}
+                         --bin ${VORPLEX_SINGLE_BIN_DIR} ${case_dir})
+        set_tests_properties(single/${part}/${concern}/${case} PROPERTIES LABELS "case;single;${part}" TIMEOUT 60)
+      endif()
     endforeach()
   endforeach()
 endfunction()
