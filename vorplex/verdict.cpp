@@ -141,6 +141,10 @@ void quitf(Verdict verdict, const char* format, ...) {
 
 void reportFailure(const std::string& message) { quit(Fail, message); }
 
+void failPartialScore(int n) {
+    reportFailure("_pc(" + std::to_string(n) + "): a partial score must be from 0 to 2147483642");
+}
+
 void ensuref(bool condition, const char* format, ...) {
     if (condition) return;
     std::va_list arguments;
