@@ -10,6 +10,8 @@
 // So the fast route can only ever give the same value sooner, never a different decision.
 #include <vorplex>
 
+#include <cmath>
+
 #include "internal.hpp"
 #include "numbers.hpp"
 
@@ -137,8 +139,9 @@ double InStream::readDouble() {
 
 double InStream::readDouble(double min, double max, const std::string& name) {
     const double value = readDouble();
-    // Written so that a NaN is never out of range.
-    if (min > value || value > max) refuseRange(*this, "Double", value, min, max, name);
+    // A NaN compares false with every bound, so it is named outside the range explicitly: a
+    // checker that then compares it with its own answer would take it for a match.
+    if (std::isnan(value) || min > value || value > max) refuseRange(*this, "Double", value, min, max, name);
     return value;
 }
 
