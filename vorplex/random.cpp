@@ -1,7 +1,14 @@
-// Seeding of the random source and the guards that keep the standard generator out of programs
-// built on the library. The step and the bounded draws are inline in the header, so that a
-// generator's inner loop compiles to a few integer operations.
+// Seeding of the random source, the draws beyond next(int), and the guards that keep the
+// standard generator out of programs built on the library. The step and the bounded draws are
+// inline in the header, so that a generator's inner loop compiles to a few integer operations.
+// docs/reference.md writes out every algorithm here: the draws are part of the contract.
 #include <vorplex>
+
+#include <cmath>
+#include <numeric>
+#include <unordered_set>
+
+#include "options.hpp"
 
 namespace {
 
@@ -23,6 +30,131 @@ std::uint64_t seedValueOf(char byte) {
 
 void random_t::failNonPositive() { reportFailure("random_t::next(int n): n must be positive"); }
 
+void random_t::failEmptyContainer() { reportFailure("random_t::any(container): the container is empty"); }
+
+void random_t::failNegativeWeight(std::size_t index, long long weight) {
+    reportFailure("random_t::weighted(weights): weights[" + std::to_string(index) + "] = " + toText(weight) +
+                  " is not a finite non-negative number");
+}
+
+std::uint64_t random_t::nextBelow(std::uint64_t width) {
+    // Narrow ranges take next(int)'s one-step path, so widening a generator's ints to long long
+    // keeps its files.
+    if (width - 1 < 0x7FFFFFFFu) return static_cast<std::uint64_t>(next(static_cast<int>(width)));
+    if (width == 0) return nextBits64();
+    // 2^64 mod width: rejecting the words below it leaves a multiple of width words.
+    const std::uint64_t rejectBelow = (0 - width) % width;
+    for (;;) {
+        const std::uint64_t word = nextBits64();
+        if (word >= rejectBelow) return word % width;
+    }
+}
+
+long long random_t::next(long long a, long long b) {
+    if (a > b) {
+        reportFailure("random_t::next(long long a, long long b): needs a <= b, but a = " + toText(a) +
+                      " and b = " + toText(b));
+    }
+    const std::uint64_t width = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;
+    return static_cast<long long>(static_cast<std::uint64_t>(a) + nextBelow(width));
+}
+
+double random_t::next(double a, double b) {
+    if (!(a <= b) || !std::isfinite(a) || !std::isfinite(b)) {
+        reportFailure("random_t::next(double a, double b): needs finite a <= b, but a = " + toText(a) +
+                      " and b = " + toText(b));
+    }
+    double unit = nextUnit();
+    if (a == b) return a;
+    // One correctly rounded fma, so no compiler's contraction choice can change a draw. A span
+    // past the largest double is taken as the weighted mean of the ends instead.
+    const double span = b - a;
+    for (;;) {
+        const double value = std::isfinite(span) ? std::fma(span, unit, a) : std::fma(b, unit, a * (1 - unit));
+        if (value < b) return value;
+        unit = nextUnit();
+    }
+}
+
+std::vector<int> random_t::perm(int n) {
+    if (n < 0) reportFailure("random_t::perm(int n): needs n >= 0, but n = " + toText(n));
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    shuffle(order.begin(), order.end());
+    return order;
+}
+
+std::vector<long long> random_t::distinct(int k, long long a, long long b) {
+    // The count of values, b - a + 1, is 0 for the full 64-bit range, which holds any k.
+    const std::uint64_t count = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;
+    const bool fullRange = a <= b && count == 0;
+    if (k < 0 || (k > 0 && (a > b || (!fullRange && static_cast<std::uint64_t>(k) > count)))) {
+        reportFailure("random_t::distinct(int k, long long a, long long b): needs 0 <= k <= b - a + 1, but k = " +
+                      toText(k) + ", a = " + toText(a) + " and b = " + toText(b));
+    }
+    // Floyd's sampling: offsets j from count - k to count - 1 (mod 2^64), each time the draw t in
+    // [0, j] or, when t is taken already, j itself. Every set of k offsets is equally likely; the
+    // shuffle then makes every order equally likely.
+    std::vector<std::uint64_t> chosen;
+    chosen.reserve(static_cast<std::size_t>(k));
+    std::unordered_set<std::uint64_t> taken;
+    taken.reserve(static_cast<std::size_t>(k));
+    for (std::uint64_t j = count - static_cast<std::uint64_t>(k); j != count; ++j) {
+        std::uint64_t t = nextBelow(j + 1);
+        // Every offset taken so far is below j, so j itself is always free.
+        if (!taken.insert(t).second) {
+            t = j;
+            taken.insert(j);
+        }
+        chosen.push_back(t);
+    }
+    shuffle(chosen.begin(), chosen.end());
+    std::vector<long long> values;
+    values.reserve(chosen.size());
+    for (const std::uint64_t offset : chosen) values.push_back(static_cast<long long>(static_cast<std::uint64_t>(a) + offset));
+    return values;
+}
+
+std::size_t random_t::weightedWhole(const std::vector<std::uint64_t>& weights) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t w : weights) {
+        if (w > UINT64_MAX - total) reportFailure("random_t::weighted(weights): the weights sum past 2^64 - 1");
+        total += w;
+    }
+    if (total == 0) reportFailure("random_t::weighted(weights): the weights sum to 0");
+    const std::uint64_t target = nextBelow(total);
+    std::uint64_t prefix = 0;
+    std::size_t i = 0;
+    while ((prefix += weights[i]) <= target) ++i;
+    return i;
+}
+
+std::size_t random_t::weightedReal(const std::vector<double>& weights) {
+    double total = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const double w = weights[i];
+        if (!(w >= 0) || !std::isfinite(w)) {
+            reportFailure("random_t::weighted(weights): weights[" + std::to_string(i) + "] = " + toText(w) +
+                          " is not a finite non-negative number");
+        }
+        total += w;
+    }
+    if (!std::isfinite(total)) reportFailure("random_t::weighted(weights): the weights sum past the largest double");
+    if (total == 0) reportFailure("random_t::weighted(weights): the weights sum to 0");
+    const double target = nextUnit() * total;
+    // The same sums in the same order as the total; when rounding leaves the target at or past
+    // the last sum, the last positive weight takes it.
+    double prefix = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (weights[i] == 0) continue;
+        prefix += weights[i];
+        if (prefix > target) return i;
+        last = i;
+    }
+    return last;
+}
+
 void registerGen(int argc, char* argv[]) {
     std::uint64_t state = defaultState;
     for (int i = 1; i < argc; ++i) {
@@ -33,6 +165,7 @@ void registerGen(int argc, char* argv[]) {
         state += argumentAddend;
     }
     rnd.state = state & stateMask;
+    vorplex_options::keepArguments(argc, argv);
 }
 
 void forbiddenSrand(unsigned int) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "internal.hpp"
+#include "options.hpp"
 #include "vorplex_version.hpp"
 
 namespace {
@@ -89,6 +90,11 @@ void registerCheckerFiles(int count, ...) {
 void registerValidation() {
     inputStream.attachHandle(stdin, Input);
     inputStream.strictMode = true;
+}
+
+void registerValidation(int argc, char* argv[]) {
+    registerValidation();
+    vorplex_options::keepArguments(argc, argv);
 }
 
 void setName(const char* format, ...) {
