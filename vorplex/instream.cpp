@@ -2,6 +2,9 @@
 // the reserve in front of the data, the end-of-file tests and closing.
 #include <vorplex>
 
+#include <cerrno>
+#include <cstring>
+
 #include "internal.hpp"
 
 using vorplex_internal::endOfFileMark;
@@ -27,6 +30,8 @@ int InStream::refillAndPeek() {
     // so a refill only starts once cursor has reached limit, and then nothing is pending.
     unsigned char* data = buffer.get() + putBackReserve;
     const std::size_t got = std::fread(data, 1, bufferSize, fileHandle);
+    // A read that fails is no end of the file: what came before it may be only part of the data.
+    if (got < bufferSize && std::ferror(fileHandle) != 0) failFileAccess("read", errno);
     cursor = data;
     limit = data + got;
     if (got == 0) {
@@ -45,6 +50,11 @@ void InStream::putBackSlow(int c) {
         return;
     }
     quit(Fail, "InStream: too many bytes put back");
+}
+
+void InStream::failFileAccess(const char* action, int reason) {
+    const std::string why = std::strerror(reason);
+    quit(Fail, std::string("Can not ") + action + " file \"" + fileName + "\": " + why);
 }
 
 void InStream::closeFile() {

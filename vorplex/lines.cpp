@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "internal.hpp"
@@ -51,6 +52,17 @@ void consumeLineEnd(InStream& stream) {
     } else if (!stream.atLineEnd() && stream.peekChar() == carriageReturn) {
         stream.skipOneChar();  // a lone CR is moved past, so that a loop of readLine moves on
     }
+}
+
+// A directory opens for reading on POSIX, and its first read fails.
+bool isDirectory(std::FILE* file) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+#else
+    (void)file;
+    return false;
+#endif
 }
 
 // The rest of a line that is already this long is read straight into the line's own storage:
@@ -100,6 +112,7 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
         line.resize(size + room);
         unsigned char* const space = reinterpret_cast<unsigned char*>(&line[size]);
         const std::size_t got = std::fread(space, 1, room, stream.fileHandle);
+        if (got < room && std::ferror(stream.fileHandle) != 0) stream.failFileAccess("read", errno);
         const unsigned char* const stop = findLineStop(space, space + got);
         const std::size_t taken = static_cast<std::size_t>(stop - space);
         const std::size_t rest = got - taken;
@@ -163,17 +176,29 @@ void InStream::attachHandle(std::FILE* handle, StreamMode mode) {
     reopen();
 }
 
+// Only a contestant's output file that does not exist is the contestant's fault; any other
+// failure to open a file (no permission, no descriptor left, a directory) fails the check, so
+// that a jury file that cannot be read is never taken for an empty one.
+void InStream::openNamedFile() {
+    fileHandle = std::fopen(fileName.c_str(), "rb");
+    if (fileHandle == nullptr) {
+        const int reason = errno;
+        if (reason == ENOENT && streamMode == Output) quit(PresentationError, "File not found: \"" + fileName + "\"");
+        failFileAccess("open", reason);
+    }
+    if (isDirectory(fileHandle)) {
+        std::fclose(fileHandle);
+        fileHandle = nullptr;
+        failFileAccess("open", EISDIR);
+    }
+}
+
 void InStream::reopen() {
     if (isOpen) {
         if (isStandardHandle) quit(Fail, "Can't reset standard handle");
         closeFile();
     }
-    if (!isStandardHandle) {
-        fileHandle = std::fopen(fileName.c_str(), "rb");
-        if (fileHandle == nullptr && streamMode == Output) {
-            quit(PresentationError, "File not found: \"" + fileName + "\"");
-        }
-    }
+    if (!isStandardHandle) openNamedFile();
     isOpen = true;
     // POSIX reads every handle untranslated: CR LF pairs reach the reader unchanged as they are.
     resetReader();

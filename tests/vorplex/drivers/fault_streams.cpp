@@ -5,6 +5,8 @@
 //   mkdir:<path>     a directory takes the name
 //   reopen:<stream>  input, output or answer is reopened from the start
 //   int:<stream>     one 32-bit integer is read from that stream
+//   ints:<stream>    32-bit integers are read from that stream up to its end
+//   closefd:<stream> the descriptor under the stream is closed, so that its next read fails
 //   ok               the run ends with Ok, "read to the end"
 // Standard output carries only the library's verdict line; the exit code is the verdict's. An
 // argument it does not know ends the run with Fail. It never writes a file itself.
@@ -39,6 +41,11 @@ void carryOut(const std::string& action) {
         streamNamed(operand).reopen();
     } else if (verb == "int") {
         streamNamed(operand).readInt();
+    } else if (verb == "ints") {
+        InStream& stream = streamNamed(operand);
+        while (!stream.atFileEndAfterBlanks()) stream.readInt();
+    } else if (verb == "closefd") {
+        ::close(fileno(streamNamed(operand).fileHandle));
     } else if (verb == "ok") {
         quit(Ok, "read to the end");
     } else {

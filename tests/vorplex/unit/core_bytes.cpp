@@ -95,7 +95,7 @@ TEST_P(Bytes, ShowExactly) { EXPECT_EQ(runOn(GetParam().bytes, GetParam().ops), 
 INSTANTIATE_TEST_SUITE_P(Core, Bytes, ::testing::ValuesIn(byteCases),
                          [](const ::testing::TestParamInfo<ByteCase>& row) { return std::string(row.param.name); });
 
-// Without a file (never bound, a missing input file, closed) a stream reads as an empty file,
+// Without a file (never bound, or closed) a stream reads as an empty file,
 // and a byte pushed back does not bring anything to read.
 TEST(CoreStreamWithoutFile, ReadsAsEmpty) {
     const std::vector<std::string> ops = {"take", "peek", "eof", "eofb", "putback:65", "take", "eoln", "eolnsp"};
@@ -106,14 +106,6 @@ TEST(CoreStreamWithoutFile, ReadsAsEmpty) {
     never.current = &unbound;
     for (const std::string& op : ops) never.run(op);
     EXPECT_EQ(never.text, empty);
-
-    InStream missing;
-    missing.openFile((std::filesystem::temp_directory_path() / "core_bytes_no_such_file").string(), Input);
-    core_ops::Runner absent;
-    absent.current = &missing;
-    for (const std::string& op : ops) absent.run(op);
-    EXPECT_EQ(absent.text, empty);
-    EXPECT_TRUE(missing.isOpen);
 
     TempFile file("abc");
     InStream closed;
