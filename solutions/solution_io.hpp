@@ -13,6 +13,15 @@ constexpr char problem_name[] = "orvels";
 constexpr int kmax = 1000;
 constexpr int amax = 1000;
 
+// Judges of the ICPC package format give a submission its test on standard input and take its
+// output from standard output: the package's submissions are these programs built with
+// ORVELS_STANDARD_STREAMS defined, which leaves the standard streams where they are.
+#ifdef ORVELS_STANDARD_STREAMS
+constexpr bool keepStandardStreams = true;
+#else
+constexpr bool keepStandardStreams = false;
+#endif
+
 // Standard input on orvels.in, standard output on orvels.out (created or truncated). The
 // standard stream objects stay synchronised with stdio, so they serve the reopened files. A
 // file that cannot be opened leaves its stdio stream closed; the stream object is detached
@@ -20,7 +29,7 @@ constexpr int amax = 1000;
 // results cannot be written, which the exit status reports.
 inline void openProblemFiles() {
     const std::string name = problem_name;
-    if (name.empty()) {
+    if (keepStandardStreams || name.empty()) {
         return;
     }
     if (std::freopen((name + ".in").c_str(), "rt", stdin) == nullptr) {
