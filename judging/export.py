@@ -1,0 +1,406 @@
+"""The problem orvels as a package in the ICPC problem package format (its legacy version).
+
+  export_package(bin_dir, dest, make_zip)     (./judge --export DIR [--zip])
+  python3 -m judging.export --bin DIR DEST [--zip]
+
+Writes DEST: problem.yaml and the statement; data/sample (tests 1-2) and data/secret (tests 3-17)
+as NN.in/NN.ans in one test data group per group of the scoring plan (valuer/orvels_plan.hpp),
+each with its testdata.yaml; the validator and the checker with the single-file library beside
+them, built by the judge from source with the ICPC protocol; the plan as the custom grader; the
+four solutions as submissions that read standard input and write standard output, generated
+from the same sources as the programs. With make_zip also DEST.zip, the same tree with
+problem.yaml at the top of the archive (the form DOMjudge imports).
+
+From bin_dir it runs only gen (tests 3-12) and orvels_kq (the answers); everything else comes
+from the source tree. DEST must not exist, or be an earlier export, which it recognises by its
+marker file and replaces whole; the same holds for DEST.zip. It never empties or overwrites
+anything else, and a failed export leaves nothing behind. Python 3 standard library only.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import make_single_header  # noqa: E402  (scripts/ is not a package)
+
+HAND_WRITTEN_DIR = os.path.join(ROOT, "problem", "tests")
+TEST_COUNT = 17
+HAND_WRITTEN_TESTS = [1, 2, 13, 14, 15, 16, 17]
+GENERATOR_ARGS = ["3", "1", "1"]  # writes tests 3 to 12
+GENERATED_TESTS = list(range(3, 13))
+SAMPLE_TESTS = [1, 2]
+REFERENCE = "orvels_kq"
+SUBMISSIONS = {
+    "accepted": ["orvels_kq"],
+    "partially_accepted": ["orvels_kq_int32", "orvels_kq_int64"],
+    "wrong_answer": ["orvels_kq_int32_wa"],
+}
+# What the judging run expects of each; the format has no place for it, so each source says it.
+EXPECTED_SCORES = {"orvels_kq": 100, "orvels_kq_int32": 30, "orvels_kq_int64": 30, "orvels_kq_int32_wa": 0}
+TIME_LIMIT_SECONDS = 2  # ./judge --time-limit default
+CHECKER_TIME_LIMIT_SECONDS = 60  # ./judge --checker-time-limit default
+PROBLEM_UUID = "5b0c7f1e-2d7a-4c3e-9a61-0e5f3c8d2b47"  # fixed: the same problem in every export
+RIGHTS_OWNER = "the orvels package developers"
+
+# The marker is a .gitignore, one of the two dot files the format's tools let stand in a package.
+MARKER = ".gitignore"
+MARKER_TEXT = "# Written by ./judge --export (the orvels judging package); a new export replaces this folder.\n"
+PLAN_HEADER = os.path.join(ROOT, "valuer", "orvels_plan.hpp")
+GROUP_ROW = re.compile(r"\{\s*(AllOrNothing|EvenSplit|PerTestList)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*(-?\d+)\s*,\s*(\d+)\s*\}")
+LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+class ExportError(Exception):
+    """The package cannot be written (a refused destination, a missing program, a failed step)."""
+
+
+# ---------------------------------------------------------------------------------------------
+# The tests and their answers, as the judging run makes them
+# ---------------------------------------------------------------------------------------------
+
+def run_program(cmd, cwd, limit=60):
+    try:
+        return subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=limit)
+    except subprocess.TimeoutExpired:
+        raise ExportError("%s did not finish within %d s" % (os.path.basename(cmd[0]), limit))
+
+
+def make_tests(gen, tests_dir):
+    """Tests 1 to 17 as files named by their number: the hand-written ones from problem/tests/,
+    3 to 12 from gen. tests_dir must exist."""
+    for number in HAND_WRITTEN_TESTS:
+        shutil.copyfile(os.path.join(HAND_WRITTEN_DIR, str(number)), os.path.join(tests_dir, str(number)))
+    done = run_program([gen] + GENERATOR_ARGS, tests_dir)
+    missing = [n for n in GENERATED_TESTS if not os.path.isfile(os.path.join(tests_dir, str(n)))]
+    if done.returncode != 0 or missing:
+        raise ExportError("gen %s failed (exit %d): %s" % (" ".join(GENERATOR_ARGS), done.returncode,
+                                                          (done.stdout + done.stderr).decode(errors="replace").strip()))
+
+
+def make_answer(reference, test_path, run_dir):
+    """The reference's output for one test, run in run_dir (made, and left for the caller)."""
+    os.makedirs(run_dir)
+    shutil.copyfile(test_path, os.path.join(run_dir, "orvels.in"))
+    done = run_program([reference], run_dir)
+    produced = os.path.join(run_dir, "orvels.out")
+    if done.returncode != 0 or not os.path.isfile(produced):
+        raise ExportError("%s failed to answer %s: %s" % (REFERENCE, os.path.basename(test_path),
+                                                         done.stderr.decode(errors="replace").strip()))
+    with open(produced, "rb") as f:
+        return f.read()
+
+
+# ---------------------------------------------------------------------------------------------
+# The scoring plan and the test data groups
+# ---------------------------------------------------------------------------------------------
+
+def read_plan():
+    """The plan's groups as (kind, first, last, max score, dependent), in the order the valuer adds
+    them, read from the one table that defines them."""
+    with open(PLAN_HEADER, encoding="utf-8") as f:
+        text = f.read()
+    table = re.search(r"orvelsGroups\s*\{\{(.*?)\}\};", text, re.S)
+    rows = list(GROUP_ROW.finditer(table.group(1))) if table else []
+    if not rows or GROUP_ROW.sub("", table.group(1)).strip(" \n,"):
+        raise ExportError("cannot read the table orvelsGroups in " + os.path.relpath(PLAN_HEADER, ROOT))
+    groups = [(m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))) for m in rows]
+    expected_first = 1
+    for _, first, last, _, _ in groups:
+        if first != expected_first or last < first:
+            raise ExportError("the plan's groups do not split tests 1 to %d in order" % TEST_COUNT)
+        expected_first = last + 1
+    if expected_first != TEST_COUNT + 1:
+        raise ExportError("the plan's groups do not split tests 1 to %d in order" % TEST_COUNT)
+    return groups
+
+
+def grading_levels(groups):
+    """Every test data group of the package: (folder below data/, testdata.yaml text, tests).
+
+    The samples are the plan's first group; the root takes the secret part's result alone
+    (ignore_sample). That is the plan's total only while the sample group is worth nothing and is
+    independent, so that it can neither add points nor help a dependent group reach its
+    threshold; a plan where it is not cannot be exported this way and is refused."""
+    sample = groups[0]
+    if [sample[1], sample[2]] != [SAMPLE_TESTS[0], SAMPLE_TESTS[-1]] or sample[3] != 0 or sample[4] != 0:
+        raise ExportError("the plan's first group must be the samples (tests 1-2), worth 0 and independent")
+    total = sum(g[3] for g in groups)
+    secret_groups = list(range(2, len(groups) + 1))
+    levels = [
+        ("", "on_reject: continue\ngrading: default\ngrader_flags: ignore_sample\nrange: 0 %d\n" % total, []),
+        ("sample", "grading: custom\ngrader_flags: group 1\nrange: 0 0\n", list(range(sample[1], sample[2] + 1))),
+        ("secret", "grading: custom\ngrader_flags: combine %s\nrange: 0 %d\n"
+         % (" ".join(map(str, secret_groups)), total), []),
+    ]
+    for number in secret_groups:
+        _, first, last, score, _ = groups[number - 1]
+        levels.append(("secret/group%d" % number, "grading: custom\ngrader_flags: group %d\nrange: 0 %d\n"
+                       % (number, score), list(range(first, last + 1))))
+    return levels
+
+
+# ---------------------------------------------------------------------------------------------
+# Programs as the judge compiles them
+# ---------------------------------------------------------------------------------------------
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def write_text(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def self_contained_source(path, macros, note=""):
+    """One source with the headers it includes from its own folder inlined, once each, after the
+    given macro definitions: a submission must be a single file."""
+    folder = os.path.dirname(path)
+    inlined = set()
+
+    def expand(file_path):
+        out = []
+        for line in read_text(file_path).splitlines(keepends=True):
+            include = LOCAL_INCLUDE.match(line)
+            if re.match(r"^\s*#\s*pragma\s+once\b", line):
+                continue
+            if include and os.path.isfile(os.path.join(folder, include.group(1))):
+                if include.group(1) not in inlined:
+                    inlined.add(include.group(1))
+                    out.append(expand(os.path.join(folder, include.group(1))))
+                continue
+            out.append(line)
+        return "".join(out)
+
+    definitions = "".join("#define %s\n" % macro for macro in macros)
+    return ("// Generated by ./judge --export from %s: standard input and output, nothing to include.\n"
+            % os.path.relpath(path, ROOT) + note + definitions + expand(path))
+
+
+def local_closure(path):
+    """A program's sources: the file, the headers it includes from its folder, and each such
+    header's own .cpp, transitively."""
+    folder = os.path.dirname(path)
+    seen = []
+    pending = [os.path.basename(path)]
+    while pending:
+        name = pending.pop(0)
+        if name in seen:
+            continue
+        seen.append(name)
+        for line in read_text(os.path.join(folder, name)).splitlines():
+            include = LOCAL_INCLUDE.match(line)
+            if include and os.path.isfile(os.path.join(folder, include.group(1))):
+                pending.append(include.group(1))
+        stem, ext = os.path.splitext(name)
+        if ext == ".hpp" and os.path.isfile(os.path.join(folder, stem + ".cpp")):
+            pending.append(stem + ".cpp")
+    return seen
+
+
+def library_version():
+    match = re.search(r"project\(\s*vorplex\s+VERSION\s+([0-9.]+)", read_text(os.path.join(ROOT, "CMakeLists.txt")))
+    return match.group(1) if match else None
+
+
+def write_vorplex_program(source, folder, single_header):
+    """A program written on vorplex, as the format's judges build it: the source with the ICPC
+    protocol chosen before the library, which it includes from beside itself."""
+    text = read_text(source)
+    text, count = re.subn(r"^(\s*#\s*include\s*)<vorplex>", r'\1"vorplex"', text, flags=re.M)
+    if count != 1:
+        raise ExportError("%s does not include <vorplex> once" % os.path.relpath(source, ROOT))
+    write_text(os.path.join(folder, os.path.basename(source)),
+               "// Generated by ./judge --export from %s: the ICPC protocol, the single-file library beside it.\n"
+               "#define VORPLEX_PROTOCOL_ICPC\n" % os.path.relpath(source, ROOT) + text)
+    write_text(os.path.join(folder, "vorplex"), single_header)
+
+
+# ---------------------------------------------------------------------------------------------
+# The package
+# ---------------------------------------------------------------------------------------------
+
+def problem_yaml():
+    return ("name: orvels\n"
+            "type: scoring\n"
+            "validation: custom\n"
+            "uuid: %s\n"
+            "license: permission\n"
+            "rights_owner: %s\n"
+            "grading:\n"
+            "  show_test_data_groups: true\n"
+            "limits:\n"
+            "  validation_time: %d\n" % (PROBLEM_UUID, RIGHTS_OWNER, CHECKER_TIME_LIMIT_SECONDS))
+
+
+STATEMENT = r"""\problemname{orvels}
+
+You are given an integer $k$ and $k$ integers $a_0, a_1, \ldots, a_{k-1}$. Let
+$W = a_0 \cdot 2^0 + a_1 \cdot 2^1 + \cdots + a_{k-1} \cdot 2^{k-1}$. Find the two ends of the range
+of integers whose distance from $2W$ is at most $2^k - 1$, the lower end raised to $0$ where it
+would be negative: $\max(0, 2W - (2^k - 1))$ and $2W + (2^k - 1)$.
+
+\section*{Input}
+The first line holds $k$ ($1 \le k \le 1000$). The second line holds $a_0, \ldots, a_{k-1}$
+($0 \le a_i \le 1000$), separated by single spaces.
+
+\section*{Output}
+Two lines: $\max(0, 2W - (2^k - 1))$ on the first and $2W + (2^k - 1)$ on the second, in decimal.
+
+\section*{Scoring}
+Tests 1 and 2 are the samples and are worth nothing. Tests 3 to 7 are worth 30 points together and
+tests 8 to 12 another 30, each part only when all of its tests pass. Tests 13 to 17 are worth 8
+points each, counted only when tests 3 to 12 all pass.
+"""
+
+
+def write_data(package, levels, programs, scratch):
+    tests_dir = os.path.join(scratch, "tests")
+    os.makedirs(tests_dir)
+    make_tests(programs["gen"], tests_dir)
+    for folder, config, tests in levels:
+        where = os.path.join(package, "data", folder)
+        write_text(os.path.join(where, "testdata.yaml"), config)
+        for number in tests:
+            test = os.path.join(tests_dir, str(number))
+            shutil.copyfile(test, os.path.join(where, "%02d.in" % number))
+            answer = make_answer(programs[REFERENCE], test, os.path.join(scratch, "answers", str(number)))
+            with open(os.path.join(where, "%02d.ans" % number), "wb") as f:
+                f.write(answer)
+
+
+def write_programs(package):
+    version = library_version()
+    try:
+        single_header = make_single_header.make_single_header(os.path.join(ROOT, "vorplex"), version)
+    except make_single_header.SingleHeaderError as error:
+        raise ExportError("the single-file library: %s" % error)
+    write_vorplex_program(os.path.join(ROOT, "problem", "validator.cpp"),
+                          os.path.join(package, "input_validators", "validator"), single_header)
+    write_vorplex_program(os.path.join(ROOT, "problem", "checker.cpp"),
+                          os.path.join(package, "output_validators", "checker"), single_header)
+    # The grader is a folder of the valuer's own sources, which the judge compiles together.
+    grader_dir = os.path.join(package, "graders", "grader")
+    os.makedirs(grader_dir)
+    for name in local_closure(os.path.join(ROOT, "valuer", "grader.cpp")):
+        shutil.copyfile(os.path.join(ROOT, "valuer", name), os.path.join(grader_dir, name))
+    for folder, names in SUBMISSIONS.items():
+        for name in names:
+            source = self_contained_source(os.path.join(ROOT, "solutions", name + ".cpp"), ["ORVELS_STANDARD_STREAMS"],
+                                           "// Expected score: %d of 100.\n" % EXPECTED_SCORES[name])
+            write_text(os.path.join(package, "submissions", folder, name + ".cpp"), source)
+
+
+def write_package(package, programs, scratch):
+    levels = grading_levels(read_plan())
+    write_text(os.path.join(package, MARKER), MARKER_TEXT)
+    write_text(os.path.join(package, "problem.yaml"), problem_yaml())
+    write_text(os.path.join(package, ".timelimit"), "%d\n" % TIME_LIMIT_SECONDS)
+    write_text(os.path.join(package, "problem_statement", "problem.en.tex"), STATEMENT)
+    write_data(package, levels, programs, scratch)
+    write_programs(package)
+
+
+def write_zip(package, zip_path):
+    """The tree with its files at the top of the archive, in a fixed order and with fixed times,
+    so that the same package gives the same bytes."""
+    with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for folder, dirs, files in os.walk(package):
+            dirs.sort()
+            for name in sorted(files):
+                path = os.path.join(folder, name)
+                entry = zipfile.ZipInfo(os.path.relpath(path, package), date_time=(2026, 1, 1, 0, 0, 0))
+                entry.external_attr = 0o644 << 16
+                entry.compress_type = zipfile.ZIP_DEFLATED
+                with open(path, "rb") as f:
+                    archive.writestr(entry, f.read())
+
+
+def is_earlier_export(path):
+    marker = os.path.join(path, MARKER)
+    return os.path.isdir(path) and not os.path.islink(path) and os.path.isfile(marker) and read_text(marker) == MARKER_TEXT
+
+
+def is_earlier_zip(path):
+    try:
+        with zipfile.ZipFile(path) as archive:
+            return archive.read(MARKER).decode("utf-8", "replace") == MARKER_TEXT
+    except (OSError, KeyError, zipfile.BadZipFile):
+        return False
+
+
+def check_destination(dest, make_zip):
+    name = os.path.basename(dest)
+    if not re.fullmatch(r"[a-z0-9]+", name):
+        raise ExportError("the package folder's name must be lower-case letters and digits only, as the format "
+                          "names a problem: %s" % name)
+    if os.path.lexists(dest) and not is_earlier_export(dest):
+        raise ExportError("not an earlier export, left alone: " + dest)
+    if make_zip and os.path.lexists(dest + ".zip") and not is_earlier_zip(dest + ".zip"):
+        raise ExportError("not an earlier export's zip, left alone: " + dest + ".zip")
+
+
+def find_programs(bin_dir):
+    programs = {}
+    for name in ("gen", REFERENCE):
+        path = os.path.join(os.path.abspath(bin_dir), name)
+        if not os.access(path, os.X_OK):
+            raise ExportError("program not found: " + path)
+        programs[name] = path
+    return programs
+
+
+def export_package(bin_dir, dest, make_zip=False):
+    """Writes the package into dest (and dest.zip with make_zip). Raises ExportError."""
+    dest = os.path.abspath(dest)
+    programs = find_programs(bin_dir)
+    check_destination(dest, make_zip)
+    parent = os.path.dirname(dest)
+    if not os.path.isdir(parent):
+        raise ExportError("no such folder: " + parent)
+    staging = tempfile.mkdtemp(prefix=".orvels-export-", dir=parent)
+    try:
+        package = os.path.join(staging, "package")
+        os.makedirs(package)
+        write_package(package, programs, os.path.join(staging, "scratch"))
+        if make_zip:
+            write_zip(package, os.path.join(staging, "package.zip"))
+        # Checked again: a folder that appeared meanwhile is still not ours to replace.
+        check_destination(dest, make_zip)
+        if os.path.lexists(dest):
+            shutil.rmtree(dest)
+        os.rename(package, dest)
+        if make_zip:
+            os.replace(os.path.join(staging, "package.zip"), dest + ".zip")
+    except OSError as error:
+        raise ExportError(str(error))
+    finally:
+        shutil.rmtree(staging, ignore_errors=True)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog="python3 -m judging.export", description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True, help="folder of built programs (gen and orvels_kq are run)")
+    parser.add_argument("--zip", action="store_true", help="also write DEST.zip")
+    parser.add_argument("dest", help="the package folder to write")
+    args = parser.parse_args(argv)
+    try:
+        export_package(args.bin, args.dest, args.zip)
+    except ExportError as error:
+        print("export: %s" % error, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
