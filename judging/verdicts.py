@@ -1,0 +1,112 @@
+"""What a finished run amounts to, and the record that each run folder keeps of it.
+
+A run that did not end normally within its limits gets one verdict with its cause:
+TL (cpu 2.31 s) or TL (wall 3.00 s), OL, ML, RE (signal 11), RE (exit 3). The order matters: a
+program stopped for its CPU time is a time limit even though a signal ended it, and one killed by
+the file-size limit is an output limit.
+
+Memory: the limit is an address-space limit, so a refused allocation shows as a crash, not as a
+measure. A crash counts as ML when the peak resident memory reached the limit or the program's
+standard error ends with a runtime's out-of-memory report (std::bad_alloc, MemoryError, ...).
+"""
+
+import dataclasses
+import os
+import signal
+import stat
+from typing import Optional
+
+from judging import runner
+
+MEMORY_FAILURE_MARKS = (b"std::bad_alloc", b"MemoryError", b"Cannot allocate memory", b"out of memory")
+TAIL_BYTES = 2048
+
+
+@dataclasses.dataclass(frozen=True)
+class Verdict:
+    code: str  # AC, WA, PE, RE, TL, ML, OL, JE
+    cause: str = ""
+
+    def __str__(self):
+        return "%s (%s)" % (self.code, self.cause) if self.cause else self.code
+
+
+def tail(path, size=TAIL_BYTES):
+    """The last bytes of a file, or b"" when there is none."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(0, os.SEEK_END)
+            f.seek(max(0, f.tell() - size))
+            return f.read()
+    except OSError:
+        return b""
+
+
+def file_size(path):
+    try:
+        return os.lstat(path).st_size
+    except OSError:
+        return 0
+
+
+def of_run(outcome: runner.Outcome, limits: runner.Limits, stderr_tail=b"", written=0) -> Optional[Verdict]:
+    """The verdict of a run that failed by itself, or None when it ended normally within limits.
+    written: the bytes of output it left, against the output limit (a program may ignore the
+    signal and go on with refused writes)."""
+    if outcome.start_error is not None:
+        return Verdict("RE", "not started: " + outcome.start_error)
+    over_cpu = limits.cpu_seconds is not None and (outcome.cpu_seconds > limits.cpu_seconds
+                                                   or outcome.signal == signal.SIGXCPU)
+    if over_cpu:
+        return Verdict("TL", "cpu %.2f s" % outcome.cpu_seconds)
+    if outcome.wall_capped:
+        return Verdict("TL", "wall %.2f s" % outcome.wall_seconds)
+    if limits.output_bytes is not None and (outcome.signal == signal.SIGXFSZ or written >= limits.output_bytes):
+        return Verdict("OL", "over %d bytes" % limits.output_bytes)
+    failed = outcome.signal is not None or outcome.exit_code != 0
+    if limits.memory_bytes is not None and (outcome.peak_memory_kib * 1024 >= limits.memory_bytes or
+                                            (failed and any(m in stderr_tail for m in MEMORY_FAILURE_MARKS))):
+        return Verdict("ML", "over %d MiB" % (limits.memory_bytes >> 20))
+    if outcome.signal is not None:
+        return Verdict("RE", "signal %d" % outcome.signal)
+    if outcome.exit_code != 0:
+        return Verdict("RE", "exit %d" % outcome.exit_code)
+    return None
+
+
+def regular_file(path):
+    """A regular file, not a link to one (which could point at the answer), a device or a folder."""
+    try:
+        return stat.S_ISREG(os.lstat(path).st_mode)
+    except OSError:
+        return False
+
+
+def regular_output(path, outcome: runner.Outcome):
+    """The output file is the regular file the program was given, not a link, device or folder
+    put in its place (which could point at the answer)."""
+    try:
+        info = os.lstat(path)
+    except OSError:
+        return False
+    return stat.S_ISREG(info.st_mode) and outcome.stdout_identity == [info.st_dev, info.st_ino]
+
+
+def write_record(folder, outcome: runner.Outcome, verdict, checker_message="", name="record"):
+    """The run's record, one "key: value" line each, then the tail of its standard error."""
+    lines = [
+        "verdict: %s" % (verdict if verdict is not None else "-"),
+        "status: %s" % outcome.status_text(),
+        "cpu: %.3f s" % outcome.cpu_seconds,
+        "wall: %.3f s%s" % (outcome.wall_seconds, " (killed at the cap)" if outcome.wall_capped else ""),
+        "peak memory: %d KiB" % outcome.peak_memory_kib,
+    ]
+    if outcome.left_behind:
+        lines.append("processes left behind: %d" % outcome.left_behind)
+    if checker_message:
+        lines.append("checker: " + " ".join(checker_message.split("\n")).strip())
+    err = tail(os.path.join(folder, "stderr"))
+    lines.append("stderr tail:")
+    text = "\n".join(lines) + "\n" + err.decode(errors="replace")
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text if text.endswith("\n") else text + "\n")
