@@ -1,0 +1,110 @@
+"""Grading: the result of every test group from its items, by the package's grader or the
+format's default one, walking the groups in order with their on_reject policy.
+
+The default grader takes the flags worst_error (the default), first_error, always_accept, sum (the
+default), avg, min, max, ignore_sample and accept_if_any_accepted; the last of conflicting modes
+wins. A custom grader reads "VERDICT score" lines and prints one; it is given the format's codes
+AC, WA, RTE and TLE (a memory or output limit is a run-time error to it), and a line it prints
+that is not "VERDICT score" is a judge error. A judge error among the items makes the group one
+without asking any grader.
+"""
+
+import dataclasses
+import os
+import re
+from typing import Callable, List, Optional
+
+from judging import runner
+from judging.package import Group, TestCase
+
+WORST_FIRST = ["JE", "RE", "ML", "TL", "OL", "WA", "AC"]  # the default grader's order of errors
+GRADER_CODES = {"AC": "AC", "WA": "WA", "RE": "RTE", "ML": "RTE", "OL": "RTE", "TL": "TLE", "JE": "JE"}
+FROM_GRADER = {"AC": "AC", "WA": "WA", "RTE": "RE", "TLE": "TL", "MLE": "ML", "OLE": "OL", "JE": "JE", "PE": "WA"}
+_GRADER_LINE = re.compile(r"\s*(AC|WA|RTE|TLE|MLE|OLE|JE|PE)\s+(-?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?)\s*")
+
+
+@dataclasses.dataclass(frozen=True)
+class Result:
+    verdict: str  # AC, WA, RE, TL, ML, OL, JE
+    score: Optional[float]
+    test: Optional[str] = None  # the first test that made the verdict what it is, for the report
+
+
+@dataclasses.dataclass(frozen=True)
+class Grader:
+    command: Optional[List[str]]  # the package's grader, or None
+    folder: str  # where a custom grader's runs keep their streams
+    limits: runner.Limits
+
+
+def default_grade(results: List[Result], flags: List[str]) -> Result:
+    verdict_mode, score_mode = "worst_error", "sum"
+    for flag in flags:
+        if flag in ("worst_error", "first_error", "always_accept", "no_errors"):
+            verdict_mode = flag
+        elif flag in ("sum", "avg", "min", "max"):
+            score_mode = flag
+    if "ignore_sample" in flags and results:
+        results = results[-1:]
+    if not results:
+        return Result("AC", 0.0)
+    scores = [r.score or 0.0 for r in results]
+    score = {"sum": sum, "min": min, "max": max, "avg": lambda s: sum(s) / len(s)}[score_mode](scores)
+    failed = [r for r in results if r.verdict != "AC"]
+    if verdict_mode == "always_accept" or not failed or ("accept_if_any_accepted" in flags and len(failed) < len(results)):
+        return Result("AC", score)
+    if verdict_mode == "first_error":
+        chosen = failed[0]
+    else:
+        chosen = min(failed, key=lambda r: WORST_FIRST.index(r.verdict))
+    return Result(chosen.verdict, score, chosen.test)
+
+
+def custom_grade(results: List[Result], flags: List[str], grader: Grader, label) -> Result:
+    os.makedirs(grader.folder, exist_ok=True)
+    stem = os.path.join(grader.folder, label.replace("/", "_") or "data")
+    with open(stem + ".in", "w") as f:
+        f.write("".join("%s %s\n" % (GRADER_CODES[r.verdict], _number(r.score)) for r in results))
+    outcome = runner.run(runner.Request(command=grader.command + flags, cwd=grader.folder, stdin=stem + ".in",
+                                        stdout=stem + ".out", stderr=stem + ".err", limits=grader.limits))
+    with open(stem + ".out", "rb") as f:
+        said = f.read(4096).decode(errors="replace")
+    line = _GRADER_LINE.fullmatch(said)
+    if not outcome.ended_normally() or line is None:
+        why = outcome.status_text() if not outcome.ended_normally() else "printed %r" % said[:80]
+        return Result("JE", None, "grader " + why + " for " + (label or "data"))
+    verdict = FROM_GRADER[line.group(1)]
+    first = next((r.test for r in results if r.verdict == verdict), None) if verdict != "AC" else None
+    return Result(verdict, float(line.group(2)), first)
+
+
+def _number(score):
+    value = score or 0.0
+    return ("%d" % value) if value == int(value) else repr(value)
+
+
+def grade(group: Group, result_of: Callable[[TestCase], Result], grader: Grader, scoring: bool) -> Result:
+    """The group's result; result_of(test) gives a test's own result (verdict and score)."""
+    items = []
+    for item in group.items:
+        if isinstance(item, Group):
+            if not any(True for _ in item.tests()):
+                continue
+            result = grade(item, result_of, grader, scoring)
+        else:
+            own = result_of(item)
+            score = own.score if own.score is not None else (
+                group.config["accept_score"] if own.verdict == "AC" else group.config["reject_score"])
+            result = Result(own.verdict, float(score), own.test)
+        items.append(result)
+        if result.verdict != "AC" and group.config["on_reject"] == "break":
+            break
+    judge_error = next((r for r in items if r.verdict == "JE"), None)
+    if judge_error is not None:
+        return judge_error
+    flags = str(group.config.get("grader_flags") or "").split()
+    if group.config.get("grading") == "custom" and grader.command is not None:
+        result = custom_grade(items, flags, grader, group.name)
+    else:
+        result = default_grade(items, flags)
+    return result if scoring else Result(result.verdict, None, result.test)

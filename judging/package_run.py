@@ -1,0 +1,325 @@
+"""The judging run of a problem package: read, build, validate, self-test, run, check, grade, report.
+
+Records, under the work folder:
+  build/<kind>/<name>/            each program's copy and build log
+  runs/validation/<validator>/<test>/   each input validator run (stdout, stderr, record)
+  runs/<category>/<submission>/<test>/  each submission run: input (the test's input, the only
+                                  file there when the run starts), output, stderr, feedback/,
+                                  checker (the validator's message), record
+Runs go in parallel (jobs); results are taken in the package's order, so what is printed and
+recorded does not depend on their number.
+"""
+
+import concurrent.futures
+import dataclasses
+import math
+import os
+import shutil
+import tempfile
+from typing import Dict, List, Optional
+
+from judging import build, check, grade, package, runner, selftest, verdicts
+from judging.errors import SetupError
+from judging.package import Package, Program, TestCase
+from judging.report import Report, SubmissionLine
+from judging.work import check_work_folder, fresh_work_folder
+
+MIB = 1 << 20
+PROVISIONAL_SECONDS = 60.0  # the accepted submissions' limit while the time limit is not known yet
+
+
+@dataclasses.dataclass(frozen=True)
+class Options:
+    work: str
+    jobs: int
+    time_limit: Optional[float]
+    checker_time_limit: Optional[float]
+    memory_mib: Optional[int]
+    output_mib: Optional[int]
+    expected: Dict[str, float]
+
+
+@dataclasses.dataclass(frozen=True)
+class Tools:
+    """Everything built, and the limits they run under."""
+    input_validators: List[build.Built]
+    output_validators: List[build.Built]
+    grader: grade.Grader
+    submissions: Dict[str, build.Built]
+    validation_limits: runner.Limits
+
+
+@dataclasses.dataclass(frozen=True)
+class TestRun:
+    test: str
+    verdict: verdicts.Verdict
+    score: Optional[float]
+    cpu_seconds: float
+    folder: str
+
+
+class Pool:
+    """A thread pool whose map keeps the order of its items."""
+
+    def __init__(self, jobs):
+        self.executor = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
+
+    def map_in_order(self, work, items):
+        return [f.result() for f in [self.executor.submit(work, item) for item in items]]
+
+
+def options_of(args, pkg: Package):
+    expected = {}
+    names = [s.name for s in pkg.submissions]
+    unknown = []
+    for name, score in args.expect:
+        matches = [n for n in names if n == name or n.split("/", 1)[1] == name]
+        if len(matches) != 1:
+            unknown.append(name)
+        else:
+            expected[matches[0]] = float(score)
+    if unknown:
+        raise SetupError("--expect names no single submission of the package: %s (the submissions: %s)"
+                         % (", ".join(unknown), ", ".join(names)))
+    return Options(os.path.abspath(args.work), args.jobs, args.time_limit, args.checker_time_limit,
+                   args.memory_limit, args.output_limit, expected)
+
+
+def main(args, console):
+    console.progress("reading the package")
+    pkg = package.read(args.package)
+    options = options_of(args, pkg)
+    missing = build.tools_missing(pkg.input_validators + pkg.output_validators + pkg.submissions +
+                                  ([pkg.grader] if pkg.grader else []))
+    if missing:
+        raise SetupError(missing)
+    check_work_folder(options.work)
+    fresh_work_folder(options.work)
+    pool = Pool(options.jobs)
+    try:
+        return judge_package(pkg, options, pool, console)
+    finally:
+        pool.executor.shutdown(wait=True)
+
+
+def judge_package(pkg, options, pool, console):
+    tools = build_all(pkg, options, pool, console)
+    report = Report(pkg, options.work)
+    tests = pkg.tests()
+    console.progress("validating the tests")
+    report.invalid = [r for r in pool.map_in_order(lambda t: validate(t, tools, options), tests) if r]
+    console.progress("self-testing the input validators")
+    report.self_test = selftest.run([(t.name, _read(t.input)) for t in tests],
+                                    lambda data: accepts(data, tools, options, tests), pool.map_in_order)
+    if report.invalid:
+        console.done()
+        return report.print_invalid()
+    limit, source, made = time_limit(pkg, options, tools, pool, console)
+    report.time_limit, report.time_limit_source = limit, source
+    console.progress("running the submissions")
+    for submission in pkg.submissions:
+        built = tools.submissions[submission.name]
+        if built.command is None:
+            report.lines.append(SubmissionLine(submission, "CE", None, 0.0, None, built.log))
+            continue
+        earlier = made.get(submission.name) or [None] * len(tests)
+        runs = pool.map_in_order(lambda pair: pair[1] or run_test(submission, built, pair[0], limit, pkg, tools, options),
+                                 list(zip(tests, earlier)))
+        report.lines.append(summarise(submission, dict(zip((t.name for t in tests), runs)), pkg, tools))
+    console.done()
+    return report.print_all(options.expected)
+
+
+def build_all(pkg, options, pool, console):
+    console.progress("building the programs")
+    compile_limits = runner.Limits(wall_seconds=float(pkg.limits["compilation_time"]),
+                                   memory_bytes=int(pkg.limits["compilation_memory"] * MIB))
+    programs = pkg.input_validators + pkg.output_validators + ([pkg.grader] if pkg.grader else []) + pkg.submissions
+
+    def one(program):
+        folder = os.path.join(options.work, "build", program.kind, program.name.replace("/", os.sep))
+        include = os.path.join(pkg.root, "include", program.language) if program.kind == "submission" else None
+        return build.build(program, folder, compile_limits, include)
+
+    built = dict(zip((p.kind + ":" + p.name for p in programs), pool.map_in_order(one, programs)))
+    failed = [b for b in built.values() if b.command is None and b.program.kind != "submission"]
+    if failed:
+        console.done()
+        raise SetupError("\n".join("%s %s did not build: %s" % (b.program.kind.replace("_", " "), b.program.name, b.log)
+                                   for b in failed))
+    validation_limits = runner.Limits(
+        wall_seconds=options.checker_time_limit or float(pkg.limits["validation_time"]),
+        memory_bytes=int(pkg.limits["validation_memory"] * MIB),
+        output_bytes=int(pkg.limits["validation_output"] * MIB))
+    grader = grade.Grader(built["grader:" + pkg.grader.name].command if pkg.grader else None,
+                          os.path.join(options.work, "grading"), validation_limits)
+    return Tools([built["input_validator:" + p.name] for p in pkg.input_validators],
+                 [built["output_validator:" + p.name] for p in pkg.output_validators], grader,
+                 {p.name: built["submission:" + p.name] for p in pkg.submissions}, validation_limits)
+
+
+def _read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def validator_flags(config, validator_name):
+    """input_validator_flags: a string for every validator, or a map naming one validator."""
+    flags = config.get("input_validator_flags") or ""
+    if isinstance(flags, dict):
+        return str(flags.get("flags") or "").split() if flags.get("name") == validator_name else []
+    return str(flags).split()
+
+
+def run_input_validator(built, flags, input_path, folder, limits):
+    os.makedirs(folder, exist_ok=True)
+    outcome = runner.run(runner.Request(command=built.command + flags, cwd=folder, stdin=input_path, limits=limits,
+                                        stdout=os.path.join(folder, "stdout"), stderr=os.path.join(folder, "stderr")))
+    return outcome
+
+
+def validate(test: TestCase, tools, options):
+    """None when every input validator accepts the test, else the refusal's line."""
+    for built in tools.input_validators:
+        folder = os.path.join(options.work, "runs", "validation", built.program.name, test.name.replace("/", os.sep))
+        outcome = run_input_validator(built, validator_flags(test.config, built.program.name), test.input, folder,
+                                      tools.validation_limits)
+        if outcome.start_error is None and outcome.signal is None and outcome.exit_code == 42:
+            verdicts.write_record(folder, outcome, "valid")
+            continue
+        verdicts.write_record(folder, outcome, "refused")
+        said = (verdicts.tail(os.path.join(folder, "stdout"), 300) + verdicts.tail(os.path.join(folder, "stderr"), 300))
+        return "test %s is not valid: %s says %s%s (see %s)" % (
+            test.name, built.program.name, outcome.status_text(),
+            ": " + " ".join(said.decode(errors="replace").split()) if said.strip() else "", folder)
+    return None
+
+
+def accepts(data, tools, options, tests):
+    """Whether, under some test group's flags, every input validator accepts these bytes."""
+    scratch = os.path.join(options.work, "selftest")
+    os.makedirs(scratch, exist_ok=True)
+    flag_sets = []
+    for test in tests:
+        flags = [validator_flags(test.config, b.program.name) for b in tools.input_validators]
+        if flags not in flag_sets:
+            flag_sets.append(flags)
+    folder = _scratch_folder(scratch)
+    try:
+        path = os.path.join(folder, "input")
+        with open(path, "wb") as f:
+            f.write(data)
+        for flags in flag_sets:
+            if all(_exit_42(run_input_validator(b, f, path, folder, tools.validation_limits))
+                   for b, f in zip(tools.input_validators, flags)):
+                return True
+        return False
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def _scratch_folder(parent):
+    return tempfile.mkdtemp(dir=parent)
+
+
+def _exit_42(outcome):
+    return outcome.start_error is None and outcome.signal is None and outcome.exit_code == 42
+
+
+def time_limit(pkg, options, tools, pool, console):
+    """(seconds, where they come from, runs already made): the option, the package's .timelimit,
+    or the slowest accepted submission's CPU time times time_multiplier, rounded up to whole
+    seconds. Timing runs the accepted submissions under a provisional limit; each of those runs
+    that stays within the final limit stands as the submission's run on that test."""
+    if options.time_limit is not None:
+        return options.time_limit, "--time-limit", {}
+    if pkg.fixed_time_limit is not None:
+        return pkg.fixed_time_limit, ".timelimit", {}
+    console.progress("timing the accepted submissions")
+    slowest = 0.0
+    tests = pkg.tests()
+    made = {}
+    for submission in pkg.submissions:
+        built = tools.submissions[submission.name]
+        if submission.category != "accepted" or built.command is None:
+            continue
+        runs = pool.map_in_order(lambda t: run_test(submission, built, t, PROVISIONAL_SECONDS, pkg, tools, options),
+                                 tests)
+        made[submission.name] = runs
+        slowest = max([slowest] + [r.cpu_seconds for r in runs if r.verdict.code == "AC"])
+    multiplier = float(pkg.limits["time_multiplier"])
+    seconds = float(max(1, math.ceil(slowest * multiplier)))
+    for name, runs in made.items():
+        made[name] = [r if r.cpu_seconds <= seconds and r.verdict.code != "TL" else None for r in runs]
+    return seconds, "slowest accepted %.2f s x %g" % (slowest, multiplier), made
+
+
+def submission_limits(pkg, options, seconds):
+    return runner.Limits(
+        wall_seconds=seconds * max(1.0, float(pkg.limits["time_safety_margin"])) + 1.0,
+        cpu_seconds=seconds,
+        memory_bytes=(options.memory_mib or int(pkg.limits["memory"])) * MIB,
+        output_bytes=(options.output_mib or int(pkg.limits["output"])) * MIB,
+    )
+
+
+def run_test(submission: Program, built, test: TestCase, seconds, pkg, tools, options) -> TestRun:
+    """One submission on one test, checked, with its record."""
+    folder = os.path.join(options.work, "runs", submission.name.replace("/", os.sep), test.name.replace("/", os.sep))
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)  # a timing run that went past the final limit
+    os.makedirs(folder)
+    shutil.copyfile(test.input, os.path.join(folder, "input"))
+    limits = submission_limits(pkg, options, seconds)
+    output = os.path.join(folder, "output")
+    outcome = runner.run(runner.Request(command=built.command, cwd=folder, stdin=os.path.join(folder, "input"),
+                                        stdout=output, stderr=os.path.join(folder, "stderr"), limits=limits))
+    failure = verdicts.of_run(outcome, limits, verdicts.tail(os.path.join(folder, "stderr")),
+                              verdicts.file_size(output))
+    result = check.Check(failure, "") if failure is not None else None
+    if result is None and not verdicts.regular_output(output, outcome):
+        result = check.Check(verdicts.Verdict("WA", "output is not a regular file"), "")
+    if result is None:
+        result = check_output(test, output, folder, pkg, tools)
+    with open(os.path.join(folder, "checker"), "w") as f:
+        f.write(result.message + ("\n" if result.message else ""))
+    verdicts.write_record(folder, outcome, result.verdict, result.message)
+    return TestRun(test.name, result.verdict, result.score, outcome.cpu_seconds, folder)
+
+
+def check_output(test, output, folder, pkg, tools):
+    flags = pkg.validator_flags + _output_flags(test.config)
+    if not tools.output_validators:
+        try:
+            how = check.comparison_of(flags)
+        except ValueError as error:
+            return check.Check(verdicts.Verdict("JE", "default validator: %s" % error), "")
+        return check.default_compare(output, test.answer, how)
+    result = None
+    for built in tools.output_validators:
+        run = check.ValidatorRun(built.command, flags, tools.validation_limits)
+        result = check.run_validator(run, test, output, folder, pkg.scoring)
+        if result.verdict.code != "AC":
+            return result
+    return result
+
+
+def _output_flags(config):
+    flags = config.get("output_validator_flags") or ""
+    if isinstance(flags, dict):
+        return str(flags.get("flags") or "").split()
+    return str(flags).split()
+
+
+def summarise(submission, runs: Dict[str, TestRun], pkg, tools) -> SubmissionLine:
+    final = grade.grade(pkg.data, lambda t: grade.Result(runs[t.name].verdict.code, runs[t.name].score, t.name),
+                        tools.grader, pkg.scoring)
+    slowest = max((r.cpu_seconds for r in runs.values()), default=0.0)
+    cause = runs[final.test] if final.test in runs else None
+    if final.verdict != "AC" and cause is None:
+        cause = next((r for r in runs.values() if r.verdict.code == final.verdict), None)
+    shown = str(cause.verdict) if cause is not None and cause.verdict.code == final.verdict else final.verdict
+    if final.verdict == "JE" and cause is None and final.test:
+        shown = "JE (%s)" % final.test
+    return SubmissionLine(submission, shown, final.score, slowest, cause, "",
+                          failed_test=cause.test if cause is not None else None)
