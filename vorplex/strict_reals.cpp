@@ -15,8 +15,9 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string pointDigitsText(int minAfterPoint, int maxAfterPoint) {
-    if (minAfterPoint == maxAfterPoint) return std::to_string(minAfterPoint);
-    return std::to_string(minAfterPoint) + " to " + std::to_string(maxAfterPoint);
+    if (minAfterPoint == 1 && maxAfterPoint == 1) return "1 digit";
+    if (minAfterPoint == maxAfterPoint) return std::to_string(minAfterPoint) + " digits";
+    return std::to_string(minAfterPoint) + " to " + std::to_string(maxAfterPoint) + " digits";
 }
 
 void checkPointDigits(const char* operation, int minAfterPoint, int maxAfterPoint) {
@@ -36,7 +37,7 @@ double convertStrict(InStream& stream, const char* token, std::size_t length, in
         if (read.ec == std::errc() && std::isfinite(value)) return value;
     }
     const std::string prefix = "Expected strict double with " + pointDigitsText(minAfterPoint, maxAfterPoint) +
-                               " digits after the point, but ";
+                               " after the point, but ";
     vorplex_numbers::refuseToken(stream, prefix.c_str(), token, length);
 }
 
