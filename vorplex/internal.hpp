@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class InStream;
+
 namespace vorplex_internal {
 
 // Size of the buffer a formatted message is written into, terminating zero included.
@@ -36,6 +38,22 @@ constexpr bool isBlank(int c) { return c == 32 || c == 10 || c == 9 || c == 13; 
 
 // The byte that also marks the end of a file (Ctrl-Z).
 constexpr int endOfFileMark = 26;
+
+// A token or line longer than this is quoted in a message by its first and last bytes only.
+constexpr std::size_t longestQuotedWhole = 64;
+constexpr std::size_t quotedHead = 30;
+constexpr std::size_t quotedTail = 31;
+
+// The text as a message quotes it: whole up to 64 bytes, else its first 30 bytes, "..." and
+// its last 31 bytes.
+inline std::string abbreviated(const char* text, std::size_t length) {
+    if (length <= longestQuotedWhole) return std::string(text, length);
+    return std::string(text, quotedHead) + "..." + std::string(text + length - quotedTail, quotedTail);
+}
+
+// Ends the run with a presentation error (Fail on a jury file) when a token or line of more
+// than `held` bytes cannot be given memory; the caller has let go of what it held.
+[[noreturn]] void failNoMemory(InStream& stream, const char* what, std::size_t held);
 
 }  // namespace vorplex_internal
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "internal.hpp"
 #include "linescan.hpp"
@@ -130,23 +131,35 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
 
 // A line that goes on past the bytes in the buffer.
 std::string readLineAcrossRefills(InStream& stream) {
-    std::string line(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stream.limit - stream.cursor));
-    stream.cursor = stream.limit;
-    while (line.size() < directReadLength) {
-        if (stream.refillAndPeek() < 0) break;
-        const unsigned char* const stop = findLineStop(stream.cursor, stream.limit);
-        line.append(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stop - stream.cursor));
-        stream.cursor += stop - stream.cursor;
-        if (stop != stream.limit) break;
-    }
-    if (line.size() >= directReadLength && stream.cursor == stream.limit && !stream.reachedEnd) {
-        readRestOfLongLine(stream, line);
+    std::string line;
+    try {
+        line.assign(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stream.limit - stream.cursor));
+        stream.cursor = stream.limit;
+        while (line.size() < directReadLength) {
+            if (stream.refillAndPeek() < 0) break;
+            const unsigned char* const stop = findLineStop(stream.cursor, stream.limit);
+            line.append(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stop - stream.cursor));
+            stream.cursor += stop - stream.cursor;
+            if (stop != stream.limit) break;
+        }
+        if (line.size() >= directReadLength && stream.cursor == stream.limit && !stream.reachedEnd) {
+            readRestOfLongLine(stream, line);
+        }
+    } catch (const std::bad_alloc&) {
+        const std::size_t held = line.size();
+        std::string().swap(line);
+        vorplex_internal::failNoMemory(stream, "line", held);
     }
     consumeLineEnd(stream);
     return line;
 }
 
 }  // namespace
+
+void vorplex_internal::failNoMemory(InStream& stream, const char* what, std::size_t held) {
+    stream.quit(PresentationError, std::string("Can not hold a ") + what + " of more than " + std::to_string(held) +
+                                       " bytes in memory");
+}
 
 // Binding again starts from a closed stream: a file the stream opened by name would otherwise
 // stay open unreachable, while a standard handle is left as it is.

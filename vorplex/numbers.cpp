@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "internal.hpp"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr char leastInt64Text[] = "-9223372036854775808";
-constexpr std::size_t maxIntegerLength = 20;
 constexpr std::size_t wrapCheckLength = 19;  // from here on a magnitude may wrap around 2^64 and back
 constexpr double infiniteBeyond = 1e100;
 constexpr double relativeFrom = 1e-9;
@@ -36,11 +36,19 @@ std::string integerText(T value) {
 }  // namespace
 
 void vorplex_numbers::refuseToken(InStream& stream, const char* prefix, const char* token, std::size_t length) {
+    refuseQuoted(stream, prefix, vorplex_internal::abbreviated(token, length));
+}
+
+void vorplex_numbers::refuseQuoted(InStream& stream, const char* prefix, const std::string& shown) {
     std::string message = prefix;
     message += '"';
-    message.append(token, length);
+    message += shown;
     message += "\" found";
     stream.quit(PresentationError, message);
+}
+
+void vorplex_numbers::refuseLongInteger(InStream& stream, const std::string& shown) {
+    refuseQuoted(stream, "Expected integer, but ", shown);
 }
 
 long long vorplex_numbers::parseInteger(InStream& stream, const char* token, std::size_t length) {
@@ -85,7 +93,12 @@ double vorplex_numbers::parseReal(InStream& stream, const char* token, std::size
         }
     }
     double value = 0;
-    std::vector<char> rest(length + 1);
+    std::vector<char> rest;
+    try {
+        rest.resize(length + 1);
+    } catch (const std::bad_alloc&) {
+        vorplex_internal::failNoMemory(stream, "token", length);
+    }
     if (std::sscanf(token, "%lf%s", &value, rest.data()) != 1) {
         refuseToken(stream, "Expected double, but ", token, length);
     }

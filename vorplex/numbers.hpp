@@ -16,8 +16,16 @@
 
 namespace vorplex_numbers {
 
-// Reports prefix + DQ + token + DQ + " found" as a presentation error on the stream.
+// Reports prefix + DQ + token + DQ + " found" as a presentation error on the stream; a token
+// longer than 64 bytes is quoted by its first 30 and last 31 bytes.
 [[noreturn]] void refuseToken(InStream& stream, const char* prefix, const char* token, std::size_t length);
+// The same with the token already as the message quotes it.
+[[noreturn]] void refuseQuoted(InStream& stream, const char* prefix, const std::string& shown);
+// The integer message for a token longer than any integer, quoted as shown.
+[[noreturn]] void refuseLongInteger(InStream& stream, const std::string& shown);
+
+// No integer token is longer: 19 digits and a sign, or 20 digits that the wrap test refuses.
+constexpr std::size_t maxIntegerLength = 20;
 
 // A canonical decimal 64-bit integer, by the one-pass rules with the wrap test from 19 bytes on.
 long long parseInteger(InStream& stream, const char* token, std::size_t length);

@@ -23,6 +23,7 @@
 #include <link.h>
 #endif
 
+#include "internal.hpp"
 #include "pattern_program.hpp"
 
 using vorplex_internal::isMember;
@@ -248,10 +249,7 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
     }
 }
 
-std::string abbreviate(const std::string& text) {
-    if (text.size() <= 64) return text;
-    return text.substr(0, 30) + "..." + text.substr(text.size() - 31);
-}
+std::string abbreviate(const std::string& text) { return vorplex_internal::abbreviated(text.data(), text.size()); }
 
 // The address ranges of the program's own read-only segments, where its string literals are.
 // What they hold cannot change while the program runs, so a pattern text found there is known

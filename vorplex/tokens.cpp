@@ -10,7 +10,9 @@
 // So the fast route can only ever give the same value sooner, never a different decision.
 #include <vorplex>
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "internal.hpp"
 #include "numbers.hpp"
@@ -71,20 +73,79 @@ template <typename T>
     stream.quit(PresentationError, message);
 }
 
+// After the blanks that loose reading skips: a token must start here.
+void expectTokenStart(InStream& stream) {
+    if (!stream.strictMode) stream.skipWhitespace();
+    const int first = stream.peekChar();
+    if (first < 0 || first == endOfFileMark) stream.quit(PresentationError, "Unexpected end of file - token expected");
+    if (isBlank(first)) stream.quit(PresentationError, "Unexpected white-space - token expected");
+}
+
+// Hands the token's bytes to `take` piece by piece, as they lie in the buffer, up to the blank
+// or the end of the file after it; the blank stays unread.
+template <typename Take>
+void forEachTokenPiece(InStream& stream, Take take) {
+    for (;;) {
+        const unsigned char* const start = stream.cursor;
+        while (stream.cursor != stream.limit && !isBlank(*stream.cursor)) ++stream.cursor;
+        take(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stream.cursor - start));
+        if (stream.cursor != stream.limit) break;
+        if (stream.refillAndPeek() < 0) break;
+    }
+}
+
+// An integer token read to its end, of which no more is held than a decision and its message
+// need: a huge token costs neither memory nor a huge message.
+struct IntegerToken {
+    std::string head;    // the first bytes, up to the longest token quoted whole
+    std::string tail;    // the last bytes of a token longer than that
+    std::size_t length = 0;
+
+    // The token as messages quote it.
+    std::string shown() const {
+        if (length <= vorplex_internal::longestQuotedWhole) return head;
+        return head.substr(0, vorplex_internal::quotedHead) + "..." + tail;
+    }
+};
+
+IntegerToken scanIntegerToken(InStream& stream) {
+    using vorplex_internal::longestQuotedWhole;
+    using vorplex_internal::quotedTail;
+    expectTokenStart(stream);
+    IntegerToken token;
+    forEachTokenPiece(stream, [&token](const char* piece, std::size_t length) {
+        token.length += length;
+        if (token.head.size() < longestQuotedWhole) {
+            token.head.append(piece, std::min(length, longestQuotedWhole - token.head.size()));
+        }
+        if (length >= quotedTail) {
+            token.tail.assign(piece + length - quotedTail, quotedTail);
+        } else {
+            token.tail.append(piece, length);
+            if (token.tail.size() > quotedTail) token.tail.erase(0, token.tail.size() - quotedTail);
+        }
+    });
+    return token;
+}
+
+// The literal route's conversion of an integer token; one longer than any integer is refused
+// from what was kept of it.
+long long parseIntegerToken(InStream& stream, const IntegerToken& token) {
+    if (token.length > vorplex_numbers::maxIntegerLength) vorplex_numbers::refuseLongInteger(stream, token.shown());
+    return vorplex_numbers::parseInteger(stream, token.head.data(), token.head.size());
+}
+
 }  // namespace
 
 std::string InStream::scanToken() {
-    if (!strictMode) skipWhitespace();
-    const int first = peekChar();
-    if (first < 0 || first == endOfFileMark) quit(PresentationError, "Unexpected end of file - token expected");
-    if (isBlank(first)) quit(PresentationError, "Unexpected white-space - token expected");
+    expectTokenStart(*this);
     std::string token;
-    for (;;) {
-        const unsigned char* const start = cursor;
-        while (cursor != limit && !isBlank(*cursor)) ++cursor;
-        token.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
-        if (cursor != limit) break;  // the blank stays unread
-        if (refillAndPeek() < 0) break;
+    try {
+        forEachTokenPiece(*this, [&token](const char* piece, std::size_t length) { token.append(piece, length); });
+    } catch (const std::bad_alloc&) {
+        const std::size_t held = token.size();
+        std::string().swap(token);
+        vorplex_internal::failNoMemory(*this, "token", held);
     }
     return token;
 }
@@ -95,8 +156,7 @@ long long InStream::readLong() {
     skipBlanksIfLoose(*this);
     if (readIntegerFast(*this, value, start)) return value;
     if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - int64 expected");
-    const std::string token = scanToken();
-    return vorplex_numbers::parseInteger(*this, token.data(), token.size());
+    return parseIntegerToken(*this, scanIntegerToken(*this));
 }
 
 long long InStream::readLong(long long min, long long max, const std::string& name) {
@@ -116,9 +176,9 @@ int InStream::readInt() {
         return static_cast<int>(value);
     }
     if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - int32 expected");
-    const std::string token = scanToken();
-    value = vorplex_numbers::parseInteger(*this, token.data(), token.size());
-    if (!fitsInt32(value)) refuseInt32(*this, token.data(), token.size());
+    const IntegerToken token = scanIntegerToken(*this);
+    value = parseIntegerToken(*this, token);
+    if (!fitsInt32(value)) refuseInt32(*this, token.head.data(), token.head.size());
     return static_cast<int>(value);
 }
 

@@ -50,7 +50,11 @@ void checkReport() {
     }
 }
 
-std::string quoted(const std::string& token) { return "\"" + token + "\""; }
+// A token longer than 64 bytes is quoted by its first 30 and last 31 bytes.
+std::string quoted(const std::string& token) {
+    const std::string shown = token.size() <= 64 ? token : token.substr(0, 30) + "..." + token.substr(token.size() - 31);
+    return "\"" + shown + "\"";
+}
 
 std::string realText(double value) {
     char text[64];
