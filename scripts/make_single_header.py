@@ -114,11 +114,61 @@ def anonymous_names(toks):
     return names
 
 
+def class_members(toks):
+    """For every class, struct or union body, the names declared directly in it, keyed by the
+    index of its opening brace in toks: a member may share a name that is renamed outside."""
+    bodies = {}
+    stack = []  # (index of the opening brace, members) of the bodies we are in, or None
+    parens = 0
+    seen = []  # (index, text) of significant tokens
+    pending_class = False
+    for index, (kind, text) in enumerate(toks):
+        if kind in ("space", "comment", "directive"):
+            continue
+        if stack and stack[-1] is not None and parens == 0 and seen:
+            name = seen[-1][1]
+            before = seen[-2][1] if len(seen) > 1 else ""
+            declarator = re.match(r"[A-Za-z_]\w*$", before) or before in ("*", "&", ">")
+            if (re.match(r"[A-Za-z_]\w*$", name) and name not in KEYWORDS and declarator
+                    and text in ("(", "=", ";", "{", "[") and before not in KEYWORDS_NOT_TYPES):
+                stack[-1][1].add(name)
+        if text in ("class", "struct", "union"):
+            pending_class = True
+        elif text == ";":
+            pending_class = False
+        if text == "{":
+            if pending_class:
+                members = set()
+                bodies[index] = members
+                stack.append((index, members))
+            else:
+                stack.append(None)
+            pending_class = False
+        elif text == "}":
+            if stack:
+                stack.pop()
+        elif text in ("(", "["):
+            parens += 1
+        elif text in (")", "]"):
+            parens -= 1
+        seen.append((index, text))
+    return bodies
+
+
 def renamed(toks, renames):
+    """toks as text with the given identifiers renamed, except where they name a member: after
+    . -> or ::, or inside a class body that declares a member of that name."""
+    bodies = class_members(toks)
     out = []
     previous = ""
-    for kind, text in toks:
-        if kind == "ident" and text in renames and previous not in (".", "->", "::"):
+    scopes = []  # the members of each enclosing brace (empty for a brace that is not a class)
+    for index, (kind, text) in enumerate(toks):
+        if kind == "punct" and text == "{":
+            scopes.append(bodies.get(index, set()))
+        elif kind == "punct" and text == "}" and scopes:
+            scopes.pop()
+        elif (kind == "ident" and text in renames and previous not in (".", "->", "::")
+              and not any(text in members for members in scopes)):
             text = renames[text]
         if kind not in ("space", "comment"):
             previous = text
@@ -168,7 +218,7 @@ class Writer:
 def split_public_header(text):
     """The header up to the srand/rand guards, and the guards with the end of the header."""
     lines = text.splitlines(keepends=True)
-    guard = next((i for i, line in enumerate(lines) if re.match(r"^\s*#\s*define\s+srand\b", line)), None)
+    guard = next((i for i, line in enumerate(lines) if re.match(r"^\s*#\s*define\s+s?rand\b", line)), None)
     if guard is None:
         raise SingleHeaderError("the public header has no srand guard")
     start = guard
