@@ -17,11 +17,12 @@ int ansiColourOf(std::uint16_t attribute) {
 }  // namespace
 
 void vorplex_internal::consoleAttribute(std::uint16_t attribute) {
-    if (isatty(fileno(stdout)) == 0) return;
+    std::FILE* const out = console();
+    if (isatty(fileno(out)) == 0) return;
     if ((attribute & 0x0F) == normalAttribute) {
-        std::fputs("\033[0m", stdout);
+        std::fputs("\033[0m", out);
         return;
     }
     const int base = (attribute & 0x8) ? 90 : 30;
-    std::fprintf(stdout, "\033[%dm", base + ansiColourOf(attribute));
+    std::fprintf(out, "\033[%dm", base + ansiColourOf(attribute));
 }

@@ -2,6 +2,8 @@
 // initialisation only within one translation unit.
 #include <vorplex>
 
+#include "internal.hpp"
+
 // 1. Outcome words of the XML result file; entry 4 is unused (extra output reports as a
 //    presentation error) and entry 5 serves every partially-correct verdict.
 const char* const outcomeNames[6] = {
@@ -23,6 +25,9 @@ std::string checkerTitle = "untitled checker";
 // 5. The random source with its default state (the full 64-bit value; only the low 48 bits
 //    ever reach an output).
 random_t rnd = {0x363296344BF00A53ULL};
+
+// Set by startTest; constant-initialised, so it is false before any dynamic initialisation.
+bool vorplex_internal::standardOutputIsTestFile = false;
 
 // Printed by --help, in this order.
 const char* const changeNotes[20] = {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class InStream;
@@ -22,9 +23,16 @@ std::string formatBounded(const char* format, std::va_list arguments)
 #endif
     ;
 
-// Console layer: the attribute as an ANSI SGR sequence, written only when standard output is a
+// Console layer: the attribute as an ANSI SGR sequence, written only when the console is a
 // terminal. Files and pipes get exactly the texts the library prints.
 void consoleAttribute(std::uint16_t attribute);
+
+// Whether startTest has sent standard output to a test file.
+extern bool standardOutputIsTestFile;
+
+// Where reports go: standard output, or standard error once standard output is a test file, so
+// that no report is written into a test.
+inline std::FILE* console() { return standardOutputIsTestFile ? stderr : stdout; }
 
 // The strict reading mode accepts only the platform's own text-file line end.
 #ifdef _WIN32

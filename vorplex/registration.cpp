@@ -26,9 +26,8 @@ constexpr const char* usageArguments = "<input-file> <output-file> <answer-file>
 constexpr std::uint16_t helpColour = 0x0B;
 constexpr std::uint16_t normalColour = 0x07;
 
-// The test file standard output was last sent to, if any. A write to it that fails can only be
-// reported on standard error: the verdict path would write its report into the lost file.
-bool testFileActive = false;
+// The test file standard output was last sent to. A write to it that fails is reported on
+// standard error, like every report once standard output is a test file.
 int activeTest = 0;
 
 [[noreturn]] void failLostTestFile(int test) {
@@ -37,7 +36,8 @@ int activeTest = 0;
 }
 
 void flushTestFile() {
-    if (testFileActive && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) failLostTestFile(activeTest);
+    if (!vorplex_internal::standardOutputIsTestFile) return;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) failLostTestFile(activeTest);
 }
 
 [[noreturn]] void failUsage(bool withHelpHint) {
@@ -107,8 +107,9 @@ void setName(const char* format, ...) {
 void startTest(int test) {
     const std::string name = std::to_string(test);
     // The file is created before standard output lets go of its old target, and then takes its
-    // place in one step: a file that cannot be created is reported on the old standard output,
-    // which is still there to carry the report.
+    // place in one step: a file that cannot be created is reported on the console, which is the
+    // old standard output before the first test and standard error after it, so that the test
+    // finished last keeps its bytes.
     flushTestFile();
     std::fflush(stdout);
     const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -118,7 +119,7 @@ void startTest(int test) {
     if (!replaced) quit(Fail, "Can not send standard output to the test file \"" + name + "\"");
     std::clearerr(stdout);
     // The last test file is flushed when the program ends; a failure there must not end as success.
-    if (!testFileActive) std::atexit(flushTestFile);
-    testFileActive = true;
+    if (!vorplex_internal::standardOutputIsTestFile) std::atexit(flushTestFile);
+    vorplex_internal::standardOutputIsTestFile = true;
     activeTest = test;
 }

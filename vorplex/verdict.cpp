@@ -118,12 +118,12 @@ void InStream::quit(Verdict verdict, const std::string& message) {
         quit(Fail, "Can not write to Result file");
     }
     printColoured(normalColour, text);
-    std::fputc('\n', stdout);
+    std::fputc('\n', vorplex_internal::console());
     inputStream.closeFile();
     outputStream.closeFile();
     answerStream.closeFile();
     setConsoleColour(normalColour);
-    if (!resultFile.empty()) std::fputs("See file to check exit message\n", stdout);
+    if (!resultFile.empty()) std::fputs("See file to check exit message\n", vorplex_internal::console());
     endProcess(verdict >= partiallyCorrectBase ? verdict - partiallyCorrectBase : verdictStyles[verdict].exitCode);
 }
 
@@ -172,7 +172,7 @@ void printColoured(std::uint16_t attribute, const char* text) {
 void printColoured(std::uint16_t attribute, const std::string& text) {
     if (!resultFile.empty()) return;
     setConsoleColour(attribute);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(text.data(), 1, text.size(), vorplex_internal::console());
     setConsoleColour(normalColour);
 }
 
