@@ -108,12 +108,12 @@ def judge_package(pkg, options, pool, console):
     tests = pkg.tests()
     console.progress("validating the tests")
     report.invalid = [r for r in pool.map_in_order(lambda t: validate(t, tools, options), tests) if r]
-    console.progress("self-testing the input validators")
-    report.self_test = selftest.run([(t.name, _read(t.input)) for t in tests],
-                                    lambda data: accepts(data, tools, options, tests), pool.map_in_order)
     if report.invalid:
         console.done()
         return report.print_invalid()
+    console.progress("self-testing the input validators")
+    report.self_test = selftest.run([(t.name, _read(t.input)) for t in tests],
+                                    lambda data: accepts(data, tools, options, tests), pool.map_in_order)
     limit, source, made = time_limit(pkg, options, tools, pool, console)
     report.time_limit, report.time_limit_source = limit, source
     console.progress("running the submissions")

@@ -63,7 +63,6 @@ class Report:
     def print_invalid(self):
         for line in self.invalid:
             print(line)
-        self._print_self_test()
         print("judging run FAILED: %d of %d tests are not valid" % (len(self.invalid), len(self.pkg.tests())))
         return 1
 
