@@ -27,6 +27,11 @@ std::string formatBounded(const char* format, std::va_list arguments)
 // terminal. Files and pipes get exactly the texts the library prints.
 void consoleAttribute(std::uint16_t attribute);
 
+// A generator's test is its standard output: from the call on, a program whose standard output
+// could not be written ends with "FAIL Can not write to standard output" on standard error and
+// exit code 3, whatever it would have ended with.
+void checkStandardOutputAtExit();
+
 // Whether startTest has sent standard output to a test file.
 extern bool standardOutputIsTestFile;
 

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "internal.hpp"
 #include "options.hpp"
 
 namespace {
@@ -166,6 +167,7 @@ void registerGen(int argc, char* argv[]) {
     }
     rnd.state = state & stateMask;
     vorplex_options::keepArguments(argc, argv);
+    vorplex_internal::checkStandardOutputAtExit();
 }
 
 void forbiddenSrand(unsigned int) {

@@ -40,6 +40,12 @@ void flushTestFile() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) failLostTestFile(activeTest);
 }
 
+void failLostStandardOutput() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    std::fputs("FAIL Can not write to standard output\n", stderr);
+    std::_Exit(3);
+}
+
 [[noreturn]] void failUsage(bool withHelpHint) {
     std::string message = std::string(usagePrefix) + usageArguments;
     if (withHelpHint) message += "\nUse \"--help\" to get help information";
@@ -102,6 +108,12 @@ void setName(const char* format, ...) {
     va_start(arguments, format);
     checkerTitle = vorplex_internal::formatBounded(format, arguments);
     va_end(arguments);
+}
+
+void vorplex_internal::checkStandardOutputAtExit() {
+    static bool registered = false;
+    if (!registered) std::atexit(failLostStandardOutput);
+    registered = true;
 }
 
 void startTest(int test) {
