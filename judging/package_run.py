@@ -46,7 +46,8 @@ class Tools:
     output_validators: List[build.Built]
     grader: grade.Grader
     submissions: Dict[str, build.Built]
-    validation_limits: runner.Limits
+    validation_limits: runner.Limits  # input validators and the grader
+    checker_limits: runner.Limits  # output validators: --checker-time-limit, else validation_time
 
 
 @dataclasses.dataclass(frozen=True)
@@ -148,14 +149,16 @@ def build_all(pkg, options, pool, console):
         raise SetupError("\n".join("%s %s did not build: %s" % (b.program.kind.replace("_", " "), b.program.name, b.log)
                                    for b in failed))
     validation_limits = runner.Limits(
-        wall_seconds=options.checker_time_limit or float(pkg.limits["validation_time"]),
+        wall_seconds=float(pkg.limits["validation_time"]),
         memory_bytes=int(pkg.limits["validation_memory"] * MIB),
         output_bytes=int(pkg.limits["validation_output"] * MIB))
+    checker_limits = dataclasses.replace(validation_limits, wall_seconds=options.checker_time_limit or
+                                         validation_limits.wall_seconds)
     grader = grade.Grader(built["grader:" + pkg.grader.name].command if pkg.grader else None,
                           os.path.join(options.work, "grading"), validation_limits)
     return Tools([built["input_validator:" + p.name] for p in pkg.input_validators],
                  [built["output_validator:" + p.name] for p in pkg.output_validators], grader,
-                 {p.name: built["submission:" + p.name] for p in pkg.submissions}, validation_limits)
+                 {p.name: built["submission:" + p.name] for p in pkg.submissions}, validation_limits, checker_limits)
 
 
 def _read(path):
@@ -297,7 +300,7 @@ def check_output(test, output, folder, pkg, tools):
         return check.default_compare(output, test.answer, how)
     result = None
     for built in tools.output_validators:
-        run = check.ValidatorRun(built.command, flags, tools.validation_limits)
+        run = check.ValidatorRun(built.command, flags, tools.checker_limits)
         result = check.run_validator(run, test, output, folder, pkg.scoring)
         if result.verdict.code != "AC":
             return result

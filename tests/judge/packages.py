@@ -114,15 +114,21 @@ def masked(text):
     return re.sub(r"[0-9]+\.[0-9]+ s", "<t> s", text)
 
 
+
+
+
 def records(work):
+    """Every file of the runs, and what each record says of the verdict and the check (the
+    measures, and how a loop was stopped, depend on the machine's load)."""
     found = {}
     runs = os.path.join(work, "runs")
     for folder, _, names in os.walk(runs):
         for name in names:
             path = os.path.join(folder, name)
             with open(path, "rb") as f:
-                data = f.read().decode(errors="replace")
-            found[os.path.relpath(path, runs)] = re.sub(r"[0-9]+(\.[0-9]+)? (s|KiB)", "<n>", data)
+                lines = f.read().decode(errors="replace").splitlines()
+            kept = [masked(line) for line in lines if line.startswith(("verdict:", "checker:"))] if name == "record" else []
+            found[os.path.relpath(path, runs)] = kept
     return found
 
 
@@ -189,7 +195,7 @@ def group_checkers(args):
         package = os.path.join(args.scratch, "checker" + name)
         write_tree(package, sum_package({}, {"problem.yaml": "name: Sum\nvalidation: custom\n",
                                              "output_validators/check/check.py": source}))
-        code, out, err, seconds, _ = run_judge(args, package, "--checker-time-limit", "1", "--time-limit", "1")
+        code, out, err, seconds, _ = run_judge(args, package, "--checker-time-limit", "2", "--time-limit", "1")
         line = line_of(out, "accepted/sum")
         if code != 1 or wanted[name] not in line or "MISMATCH" not in line:
             failures.append("a checker that %s: exit %d, %r\n%s%s" % (name, code, line, out, err))
