@@ -141,11 +141,13 @@ def group_verdicts(args):
     code, out, err, seconds, work = run_judge(args, package, "-j", "8", env=env)
     expected = {
         "accepted/sum": "AC", "accepted/sum_py": "AC", "wrong_answer/off": "WA", "wrong_answer/escapes": "WA",
-        "wrong_answer/links": "WA (output is not a regular file)", "time_limit_exceeded/spin": "TL (cpu ",
+        "wrong_answer/links": "WA (output is not a regular file)", "time_limit_exceeded/spin": "TL (",
         "time_limit_exceeded/sleeper": "TL (wall ", "run_time_error/segfault": "RE (signal 11)",
         "run_time_error/exit3": "RE (exit 3)", "run_time_error/hog": "ML (over 256 MiB)",
         "run_time_error/flood": "OL (over 1048576 bytes)",
     }
+    # A loaded machine may give the spinning one less than its CPU second before the wall-clock
+    # cap: either cause is a time limit (the causes themselves: verdict_table.py).
     for name, verdict in expected.items():
         line = line_of(out, name)
         if not line.endswith(" ok") or verdict not in line:
