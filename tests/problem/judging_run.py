@@ -5,7 +5,9 @@ Checks the exit status, the expected scores, and every cell of the verdict table
 independent oracle: the exact results in Python integers and the fixed-width results wrapped as
 two's complement, as the checker must judge them. Then checks that a wrong expectation makes the
 run fail, and that stand-in programs that crash, overrun, write wrong or malformed numbers, or
-check badly are recorded for the valuer with the statuses ejudge uses. Standard library only.
+check badly are recorded for the valuer with the statuses ejudge uses, and that hostile ones
+(an output linked to the answer, a child left in its own session) are contained. Standard
+library only.
 """
 
 import argparse
@@ -150,6 +152,47 @@ def broken_programs(args):
     return failures
 
 
+def left_behind(marker):
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if marker.encode() in f.read():
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def hostile_programs(args):
+    """A solution that links orvels.out to the answer is refused, one that leaves a child in a
+    session of its own holds nothing up and leaves nothing behind, and a reference that crashes
+    is reported with its cause and its folder."""
+    marker = "1000.%d" % os.getpid()
+    real = shlex.quote(os.path.join(os.path.abspath(args.bin), "orvels_kq_int32"))
+    bin_dir = fake_bin(args, "judge-bin-hostile", {
+        "orvels_kq_int64": 'ln -s "$PWD/../../../answers/${PWD##*/}" orvels.out',
+        "orvels_kq_int32": "setsid sh -c 'exec sleep %s' >/dev/null 2>&1 </dev/null &\nexec %s" % (marker, real),
+    })
+    failures = []
+    code, out, _ = run_judge(dict(vars(args), bin=bin_dir), [])
+    if code != 1 or [row[3] for row in table_rows(out)] != ["WA"] * 17:
+        failures.append("a solution linking its output to the answer was not refused (exit %d):\n%s" % (code, out))
+    if "unexpected score for orvels_kq_int64\n" not in out:
+        failures.append("the linking solution is not named as mismatched:\n" + out)
+    record = os.path.join(args.work, "runs", "orvels_kq_int64", "5", "record")
+    if not os.path.isfile(record) or "verdict: WA (orvels.out is not a regular file)\n" not in open(record).read():
+        failures.append("no record of the refused output")
+    if left_behind(marker):
+        failures.append("children of a solution outlived the run: %s" % left_behind(marker))
+
+    bin_dir = fake_bin(args, "judge-bin-crashing-reference", {"orvels_kq": "echo 'lost my way' >&2; kill -SEGV $$"})
+    code, _, err = run_judge(dict(vars(args), bin=bin_dir), [])
+    if code != 2 or "orvels_kq failed to answer test 1: RE (signal 11): lost my way (see " not in err:
+        failures.append("a crashing reference (exit %d): %s" % (code, err))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--judge", required=True)
@@ -190,6 +233,7 @@ def main():
 
     failures += broken_programs(args)
     failures += judged_outputs(args)
+    failures += hostile_programs(args)
 
     for failure in failures:
         print("FAILED: " + failure)
