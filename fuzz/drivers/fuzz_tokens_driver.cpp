@@ -195,8 +195,8 @@ struct Driver {
     template <typename T>
     bool referenceRange(const char* kind, T value, T min, T max, const std::string& name,
                         std::string (*text)(T)) {
-        // A NaN is outside every range (it equals nothing, not even itself).
-        if (value == value && !(min > value || value > max)) return true;
+        // A NaN is outside every range.
+        if (!std::isnan(static_cast<double>(value)) && !(min > value || value > max)) return true;
         if (!name.empty()) {
             expectRefusal(std::string(kind) + " parameter [name=" + name + "] equals to " + text(value) +
                           ", violates the range [" + text(min) + ", " + text(max) + "]");
