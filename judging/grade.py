@@ -51,7 +51,8 @@ def default_grade(results: List[Result], flags: List[str]) -> Result:
     scores = [r.score or 0.0 for r in results]
     score = {"sum": sum, "min": min, "max": max, "avg": lambda s: sum(s) / len(s)}[score_mode](scores)
     failed = [r for r in results if r.verdict != "AC"]
-    if verdict_mode == "always_accept" or not failed or ("accept_if_any_accepted" in flags and len(failed) < len(results)):
+    any_accepted = len(failed) < len(results)
+    if verdict_mode == "always_accept" or not failed or ("accept_if_any_accepted" in flags and any_accepted):
         return Result("AC", score)
     if verdict_mode == "first_error":
         chosen = failed[0]

@@ -164,7 +164,8 @@ def _check_problem_settings(config, validation, scoring, objective, problems):
         problems.append("problem.yaml: problem_format_version %r is not the legacy format" % version)
     if config.get("type", "pass-fail") not in ("pass-fail", "scoring"):
         problems.append("problem.yaml: type must be pass-fail or scoring, not %r" % config.get("type"))
-    if validation[:1] not in (["default"], ["custom"]) or any(v not in ("score", "interactive") for v in validation[1:]):
+    extras = validation[1:]
+    if validation[:1] not in (["default"], ["custom"]) or any(v not in ("score", "interactive") for v in extras):
         problems.append("problem.yaml: validation %r is not \"default\" or \"custom [score]\"" % " ".join(validation))
     if "interactive" in validation:
         problems.append("problem.yaml: interactive problems are not judged here")

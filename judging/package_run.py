@@ -118,15 +118,19 @@ def judge_package(pkg, options, pool, console):
     limit, source, made = time_limit(pkg, options, tools, pool, console)
     report.time_limit, report.time_limit_source = limit, source
     console.progress("running the submissions")
+    setting = Setting(pkg, tools, options)
+    runnable = [s for s in pkg.submissions if tools.submissions[s.name].command is not None]
+    jobs = [(s, t, earlier) for s in runnable for t, earlier in zip(tests, made.get(s.name) or [None] * len(tests))]
+    runs = pool.map_in_order(lambda job: job[2] or run_test(setting, job[0], tools.submissions[job[0].name], job[1],
+                                                            limit), jobs)
+    by_submission = {s.name: runs[i * len(tests):(i + 1) * len(tests)] for i, s in enumerate(runnable)}
     for submission in pkg.submissions:
         built = tools.submissions[submission.name]
         if built.command is None:
             report.lines.append(SubmissionLine(submission, "CE", None, 0.0, None, built.log))
             continue
-        earlier = made.get(submission.name) or [None] * len(tests)
-        runs = pool.map_in_order(lambda pair: pair[1] or run_test(submission, built, pair[0], limit, pkg, tools, options),
-                                 list(zip(tests, earlier)))
-        report.lines.append(summarise(submission, dict(zip((t.name for t in tests), runs)), pkg, tools))
+        own = by_submission[submission.name]
+        report.lines.append(summarise(submission, dict(zip((t.name for t in tests), own)), pkg, tools))
     console.done()
     return report.print_all(options.expected)
 
@@ -241,15 +245,13 @@ def time_limit(pkg, options, tools, pool, console):
     console.progress("timing the accepted submissions")
     slowest = 0.0
     tests = pkg.tests()
-    made = {}
-    for submission in pkg.submissions:
-        built = tools.submissions[submission.name]
-        if submission.category != "accepted" or built.command is None:
-            continue
-        runs = pool.map_in_order(lambda t: run_test(submission, built, t, PROVISIONAL_SECONDS, pkg, tools, options),
-                                 tests)
-        made[submission.name] = runs
-        slowest = max([slowest] + [r.cpu_seconds for r in runs if r.verdict.code == "AC"])
+    setting = Setting(pkg, tools, options)
+    accepted = [s for s in pkg.submissions if s.category == "accepted" and tools.submissions[s.name].command]
+    jobs = [(s, t) for s in accepted for t in tests]
+    runs = pool.map_in_order(lambda job: run_test(setting, job[0], tools.submissions[job[0].name], job[1],
+                                                  PROVISIONAL_SECONDS), jobs)
+    made = {s.name: runs[i * len(tests):(i + 1) * len(tests)] for i, s in enumerate(accepted)}
+    slowest = max([slowest] + [r.cpu_seconds for r in runs if r.verdict.code == "AC"])
     multiplier = float(pkg.limits["time_multiplier"])
     seconds = float(max(1, math.ceil(slowest * multiplier)))
     for name, runs in made.items():
@@ -266,8 +268,17 @@ def submission_limits(pkg, options, seconds):
     )
 
 
-def run_test(submission: Program, built, test: TestCase, seconds, pkg, tools, options) -> TestRun:
+@dataclasses.dataclass(frozen=True)
+class Setting:
+    """What every run of the package shares."""
+    pkg: Package
+    tools: Tools
+    options: Options
+
+
+def run_test(setting: Setting, submission: Program, built, test: TestCase, seconds) -> TestRun:
     """One submission on one test, checked, with its record."""
+    pkg, tools, options = setting.pkg, setting.tools, setting.options
     folder = os.path.join(options.work, "runs", submission.name.replace("/", os.sep), test.name.replace("/", os.sep))
     if os.path.isdir(folder):
         shutil.rmtree(folder)  # a timing run that went past the final limit

@@ -127,8 +127,8 @@ def records(work):
             path = os.path.join(folder, name)
             with open(path, "rb") as f:
                 lines = f.read().decode(errors="replace").splitlines()
-            kept = [masked(line) for line in lines if line.startswith(("verdict:", "checker:"))] if name == "record" else []
-            found[os.path.relpath(path, runs)] = kept
+            said = [masked(line) for line in lines if line.startswith(("verdict:", "checker:"))]
+            found[os.path.relpath(path, runs)] = said if name == "record" else []
     return found
 
 
