@@ -169,17 +169,17 @@ def hostile_programs(args):
     session of its own holds nothing up and leaves nothing behind, and a reference that crashes
     is reported with its cause and its folder."""
     marker = "1000.%d" % os.getpid()
-    real = shlex.quote(os.path.join(os.path.abspath(args.bin), "orvels_kq_int32"))
     bin_dir = fake_bin(args, "judge-bin-hostile", {
         "orvels_kq_int64": 'ln -s "$PWD/../../../answers/${PWD##*/}" orvels.out',
-        "orvels_kq_int32": "setsid sh -c 'exec sleep %s' >/dev/null 2>&1 </dev/null &\nexec %s" % (marker, real),
+        "orvels_kq_int32": "setsid sh -c 'exec sleep %s' >/dev/null 2>&1 </dev/null &\nprintf '0\\n0\\n' > orvels.out"
+                           % marker,
     })
     failures = []
     code, out, _ = run_judge(dict(vars(args), bin=bin_dir), [])
     if code != 1 or [row[3] for row in table_rows(out)] != ["WA"] * 17:
         failures.append("a solution linking its output to the answer was not refused (exit %d):\n%s" % (code, out))
-    if "unexpected score for orvels_kq_int64\n" not in out:
-        failures.append("the linking solution is not named as mismatched:\n" + out)
+    if "unexpected score for orvels_kq_int32, orvels_kq_int64\n" not in out:
+        failures.append("the linking and the escaping solutions are not named as mismatched:\n" + out)
     record = os.path.join(args.work, "runs", "orvels_kq_int64", "5", "record")
     if not os.path.isfile(record) or "verdict: WA (orvels.out is not a regular file)\n" not in open(record).read():
         failures.append("no record of the refused output")
