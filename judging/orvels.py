@@ -292,7 +292,8 @@ def judging_run(programs, settings, console):
     tests_dir = make_tests(programs, work)
     folders = Folders(work, tests_dir, os.path.join(work, "answers"))
     numbers = list(range(1, TEST_COUNT + 1))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=settings.jobs) as pool:
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=settings.jobs)
+    try:
         refused = [r for r in in_order(pool, lambda n: validate_one(programs, folders, n, settings.time_limit),
                                        [("validating", "test %d" % n, n) for n in numbers], console) if r]
         if refused:
@@ -307,6 +308,9 @@ def judging_run(programs, settings, console):
         jobs = [("running " + name, "on test %d of %d" % (n, TEST_COUNT), Job(name, n))
                 for name in SOLUTIONS for n in numbers]
         flat = in_order(pool, lambda job: judge_one(programs, folders, settings, job), jobs, console)
+    finally:
+        # After an interrupt or a failure, no run that has not started yet is started.
+        pool.shutdown(wait=True, cancel_futures=True)
     results = {name: flat[i * TEST_COUNT:(i + 1) * TEST_COUNT] for i, name in enumerate(SOLUTIONS)}
     scores = {name: value(programs, name, results[name], work) for name in SOLUTIONS}
     console.done()

@@ -100,7 +100,7 @@ def main(args, console):
     try:
         return judge_package(pkg, options, pool, console)
     finally:
-        pool.executor.shutdown(wait=True)
+        pool.executor.shutdown(wait=True, cancel_futures=True)
 
 
 def judge_package(pkg, options, pool, console):

@@ -107,6 +107,10 @@ def _supervise(request, report_fd):
     # Descriptors of other runs, opened by other threads of the judge, must not be held here: a
     # reader waiting for the end of its report would wait for this run too.
     _close_all_but(report_fd)
+    # An interrupt (Ctrl-C reaches the judge's whole process group) must not end the supervisor
+    # before it has cleaned up: it stops the run instead, and the clean-up goes on as usual.
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_IGN)
     _LIBC.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     exec_read, exec_write = os.pipe()  # both close-on-exec: end of file means the exec worked
     start = time.monotonic()
@@ -115,6 +119,8 @@ def _supervise(request, report_fd):
         os.close(exec_read)
         _start_program(request, exec_write)
     os.close(exec_write)
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda *_: _kill(child, group=True))
     with os.fdopen(exec_read, "rb") as exec_report:
         first_line, _, error = exec_report.read().partition(b"\n")
     fields = first_line.split()
@@ -122,6 +128,8 @@ def _supervise(request, report_fd):
     before_exec = float(fields[2]) if len(fields) == 3 else 0.0
     start_error = error.decode(errors="replace") or None
     capped, status, usage = _wait_capped(child, start + request.limits.wall_seconds)
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_IGN)  # the child's number may be another process's soon
     wall = time.monotonic() - start
     left = _kill_the_rest(child)
     outcome = Outcome(
@@ -152,7 +160,7 @@ def _start_program(request, exec_write):
     """In the forked child: streams, folder, limits, then exec. Never returns."""
     try:
         os.setpgid(0, 0)
-        for number in (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGTERM):
+        for number in (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             signal.signal(number, signal.SIG_DFL)  # Python ignores the first two; the program must not
         stdin = os.open(request.stdin or os.devnull, os.O_RDONLY)
         out_flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW

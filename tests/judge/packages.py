@@ -10,6 +10,7 @@
   scoring    the default and a custom grader, partial scores, stated and overridden expectations
   builds     a submission that does not compile; a failed configure leaves no cache behind; a
              machine without the tools is told in one line
+  interrupt  Ctrl-C ends the judge at once, and nothing of its runs outlives it
 
 Usage: packages.py --judge PATH --scratch DIR GROUP. Standard library only.
 """
@@ -18,6 +19,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -335,7 +337,34 @@ def group_builds(args):
     return failures
 
 
-GROUPS = {"verdicts": group_verdicts, "checkers": group_checkers, "junk": group_junk, "broken": group_broken,
+def group_interrupt(args):
+    """Ctrl-C in the middle of runs: the judge ends at once, and its runs' processes with it."""
+    package = os.path.join(args.scratch, "interrupted")
+    write_tree(package, sum_package({"submissions/time_limit_exceeded/sleeps.py":
+                                     "import os\nos.system('setsid sleep %s &')\nos.system('sleep %s')\n"
+                                     % (MARKER, MARKER)}))
+    judge = subprocess.Popen([sys.executable, args.judge, package, "--work", os.path.join(args.scratch, "work"),
+                              "--time-limit", "30"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True)
+    failures = []
+    deadline = time.monotonic() + 60
+    while not left_behind() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if not left_behind():
+        failures.append("the sleeping submission never started")
+    os.killpg(judge.pid, signal.SIGINT)  # as a terminal's Ctrl-C does: to the whole group
+    start = time.monotonic()
+    _, err = judge.communicate(timeout=30)
+    seconds = time.monotonic() - start
+    if judge.returncode != 130 or not err.decode().endswith("judge: interrupted\n") or seconds > 5:
+        failures.append("interrupted: exit %d after %.1f s: %s" % (judge.returncode, seconds, err.decode()))
+    time.sleep(0.2)
+    if left_behind():
+        failures.append("processes of the interrupted runs left behind: %s" % left_behind())
+    return failures
+
+
+GROUPS = {"verdicts": group_verdicts, "interrupt": group_interrupt, "checkers": group_checkers, "junk": group_junk, "broken": group_broken,
           "scoring": group_scoring, "builds": group_builds}
 
 
