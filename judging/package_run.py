@@ -1,7 +1,7 @@
 """The judging run of a problem package: read, build, validate, self-test, run, check, grade, report.
 
 Records, under the work folder:
-  build/<kind>/<name>/            each program's copy and build log
+  build/<kind>/<name>/            each program's copy and build log (or under --build-dir)
   runs/validation/<validator>/<test>/   each input validator run (stdout, stderr, record)
   runs/<category>/<submission>/<test>/  each submission run: input (the test's input, the only
                                   file there when the run starts), output, stderr, feedback/,
@@ -37,6 +37,7 @@ class Options:
     memory_mib: Optional[int]
     output_mib: Optional[int]
     expected: Dict[str, float]
+    build: str  # where the programs are built: the work folder's build/, or --build-dir
 
 
 @dataclasses.dataclass(frozen=True)
@@ -82,8 +83,9 @@ def options_of(args, pkg: Package):
     if unknown:
         raise SetupError("--expect names no single submission of the package: %s (the submissions: %s)"
                          % (", ".join(unknown), ", ".join(names)))
-    return Options(os.path.abspath(args.work), args.jobs, args.time_limit, args.checker_time_limit,
-                   args.memory_limit, args.output_limit, expected)
+    work = os.path.abspath(args.work)
+    return Options(work, args.jobs, args.time_limit, args.checker_time_limit, args.memory_limit, args.output_limit,
+                   expected, os.path.abspath(args.build_dir) if args.build_dir else os.path.join(work, "build"))
 
 
 def main(args, console):
@@ -94,8 +96,13 @@ def main(args, console):
                                   ([pkg.grader] if pkg.grader else []))
     if missing:
         raise SetupError(missing)
+    separate_build = options.build != os.path.join(options.work, "build")
     check_work_folder(options.work)
+    if separate_build:
+        check_work_folder(options.build)  # the same rule: only a folder the judge made is emptied
     fresh_work_folder(options.work)
+    if separate_build:
+        fresh_work_folder(options.build)
     pool = Pool(options.jobs)
     try:
         return judge_package(pkg, options, pool, console)
@@ -115,6 +122,7 @@ def judge_package(pkg, options, pool, console):
     console.progress("self-testing the input validators")
     report.self_test = selftest.run([(t.name, _read(t.input)) for t in tests],
                                     lambda data: accepts(data, tools, options, tests), pool.map_in_order)
+    shutil.rmtree(os.path.join(options.work, "selftest"), ignore_errors=True)
     limit, source, made = time_limit(pkg, options, tools, pool, console)
     report.time_limit, report.time_limit_source = limit, source
     console.progress("running the submissions")
@@ -142,7 +150,7 @@ def build_all(pkg, options, pool, console):
     programs = pkg.input_validators + pkg.output_validators + ([pkg.grader] if pkg.grader else []) + pkg.submissions
 
     def one(program):
-        folder = os.path.join(options.work, "build", program.kind, program.name.replace("/", os.sep))
+        folder = os.path.join(options.build, program.kind, program.name.replace("/", os.sep))
         include = os.path.join(pkg.root, "include", program.language) if program.kind == "submission" else None
         return build.build(program, folder, compile_limits, include)
 
