@@ -57,7 +57,9 @@ long long random_t::next(long long a, long long b) {
                       " and b = " + toText(b));
     }
     const std::uint64_t width = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;
-    return static_cast<long long>(static_cast<std::uint64_t>(a) + nextBelow(width));
+    // The sum wraps modulo 2^64 on purpose: it lands in [a, b] read back as signed.
+    const std::uint64_t drawn = static_cast<std::uint64_t>(a) + nextBelow(width);
+    return static_cast<long long>(drawn);
 }
 
 double random_t::next(double a, double b) {
