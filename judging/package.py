@@ -114,9 +114,10 @@ def read(root) -> Package:
     _check_problem_settings(config, validation, scoring, objective, problems)
 
     data = _read_group(root, os.path.join(root, "data"), "", dict(TESTDATA_DEFAULTS), scoring, problems)
-    for required in ("secret",):
-        if not os.path.isdir(os.path.join(root, "data", required)):
-            problems.append("data/%s/ is missing" % required)
+    if not os.path.isdir(os.path.join(root, "data", "secret")):
+        problems.append("data/secret/ is missing")
+    elif not any(True for _ in data.tests()):
+        problems.append("data/ holds no test (NAME.in with NAME.ans)")
     input_validators = _programs(root, "input_validator", _input_validator_folder(root), problems, scripts=True)
     if not input_validators:
         problems.append("input_validators/ holds no program")
