@@ -68,6 +68,14 @@ inline std::string abbreviated(const char* text, std::size_t length) {
 // than `held` bytes cannot be given memory; the caller has let go of what it held.
 [[noreturn]] void failNoMemory(InStream& stream, const char* what, std::size_t held);
 
+#ifdef VORPLEX_EXIT_SEAM
+// Thrown by endProcess in the library's in-process test build only, once the report is written
+// (console, result file, streams closed): a test catches it in place of the process's exit.
+struct ProcessEnd {
+    int code;
+};
+#endif
+
 }  // namespace vorplex_internal
 
 #endif  // VORPLEX_INTERNAL_HPP

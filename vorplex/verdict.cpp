@@ -195,4 +195,13 @@ void writeXmlEscaped(std::FILE* file, const std::string& text) {
     }
 }
 
-void endProcess(int code) { std::exit(code); }
+void endProcess(int code) {
+#ifdef VORPLEX_EXIT_SEAM
+    // The in-process test build: the report is complete, so the test reads it and goes on.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    throw vorplex_internal::ProcessEnd{code};
+#else
+    std::exit(code);
+#endif
+}
