@@ -5,7 +5,7 @@
 // Over a large generated token set the fast route may only vouch for a token the oracle accepts,
 // with the same value; the whole reader (fast route, literal route, buffer refills, the last token
 // of the file) must read every accepted token to the same bits, and end the process with a
-// presentation error on a sample of the refused ones (through the tokens_table driver). VORPLEX_LONG_SWEEP=1 runs fifty times more.
+// presentation error on a sample of the refused ones. VORPLEX_LONG_SWEEP=1 runs fifty times more.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "numbers.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -174,40 +175,21 @@ void readAllBack(const std::string& name, const std::string& text, bool strict, 
     std::filesystem::remove(path);
 }
 
-// The exit status of the reader on each token followed by a line feed. The table driver runs each
-// in a small child process of its own (a fork of this program would carry its whole heap along).
+// The exit code of the reader's report on each token followed by a line feed, read from the
+// output stream (-1 where it returned without one).
 std::vector<int> exitStatusesOn(const std::vector<std::string>& tokens, const std::string& operation) {
-    const std::filesystem::path driver = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tokens_table";
-    const std::filesystem::path folder = tempPath("refused");
-    std::filesystem::create_directories(folder);
-    {
-        std::ofstream table(folder / "table", std::ios::binary);
-        for (const std::string& token : tokens) {
-            table << "output loose " << operation << " ";
-            for (const char c : token) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-                table << escaped;
-            }
-            table << "\\x0a\n";
-        }
-    }
-    const std::string command = "cd '" + folder.string() + "' && '" + driver.string() + "' table";
     std::vector<int> statuses;
-    std::FILE* output = popen(command.c_str(), "r");
-    if (output != nullptr) {
-        std::string line;
-        for (int c = std::fgetc(output); c != EOF; c = std::fgetc(output)) {
-            if (c != '\n') {
-                line += static_cast<char>(c);
-                continue;
-            }
-            if (line.rfind("= ", 0) == 0) statuses.push_back(std::atoi(line.c_str() + 2));
-            line.clear();
-        }
-        pclose(output);
+    for (const std::string& token : tokens) {
+        const test_support::TempFile file(token + "\n");
+        test_support::freshGlobals();
+        statuses.push_back(test_support::runCapturingReport([&] {
+                               outputStream.openFile(file.path, Output);
+                               if (operation == "long") outputStream.readLong();
+                               if (operation == "int") outputStream.readInt();
+                               if (operation == "double") outputStream.readDouble();
+                           }).exitCode);
     }
-    std::filesystem::remove_all(folder);
+    test_support::freshGlobals();
     return statuses;
 }
 
@@ -217,7 +199,6 @@ void expectRefused(const std::vector<std::string>& refused, const std::string& o
     std::vector<std::string> sample;
     for (std::size_t i = 0; i < size; ++i) sample.push_back(refused[i * (refused.size() / size)]);
     const std::vector<int> statuses = exitStatusesOn(sample, operation);
-    ASSERT_EQ(statuses.size(), sample.size()) << "the table driver did not run every token";
     for (std::size_t i = 0; i < sample.size(); ++i) EXPECT_EQ(statuses[i], 2) << sample[i];
 }
 

@@ -1,0 +1,130 @@
+// What the in-process tables share: scratch files, the escapes their rows write bytes in, fresh
+// global streams, and the capture of a report that would end the process in a program.
+#ifndef VORPLEX_TESTS_UNIT_TEST_SUPPORT_HPP
+#define VORPLEX_TESTS_UNIT_TEST_SUPPORT_HPP
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include <vorplex>
+
+#include "internal.hpp"
+
+namespace test_support {
+
+// A file holding exactly the given bytes, removed again when it goes out of scope.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& bytes) {
+        static int made = 0;
+        path = (std::filesystem::temp_directory_path() /
+                ("vorplex_unit_" + std::to_string(getpid()) + "_" + std::to_string(++made)))
+                   .string();
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() { std::filesystem::remove(path); }
+};
+
+// A scratch folder that is the working directory while it lives, for messages that name a file
+// by the relative name a program would give.
+struct ScratchFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path path;
+    ScratchFolder() {
+        path = std::filesystem::temp_directory_path() / ("vorplex_scratch_" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        std::filesystem::current_path(path);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(path);
+    }
+};
+
+// Table rows write a byte as \xNN and N spaces as \pN; any other escaped byte stands for itself,
+// so \\ is one backslash.
+inline std::string decodeEscapes(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+        } else if (text[i + 1] == 'x') {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else if (text[i + 1] == 'p') {
+            const std::size_t end = text.find(';', i);
+            bytes.append(std::stoul(text.substr(i + 2, end - i - 2)), ' ');
+            i = end;
+        } else {
+            bytes += text[++i];
+        }
+    }
+    return bytes;
+}
+
+// The three global streams and the report settings as a program finds them at its start.
+inline void freshGlobals() {
+    for (InStream* stream : {&inputStream, &outputStream, &answerStream}) {
+        stream->closeFile();
+        *stream = InStream();
+    }
+    resultFile.clear();
+    xmlResult = false;
+}
+
+// What a piece of a program wrote on standard output, and the exit code its report ended with
+// (-1 when it returned without a report).
+struct Ending {
+    std::string console;
+    int exitCode = -1;
+};
+
+// Runs the body with standard output sent to a scratch file, catching the report's end.
+template <typename Body>
+Ending runCapturingReport(Body&& body) {
+    // Standard output comes back even when the body throws something else.
+    struct Redirect {
+        std::FILE* capture = std::tmpfile();
+        int saved = -1;
+        Redirect() {
+            std::fflush(stdout);
+            saved = dup(fileno(stdout));
+            dup2(fileno(capture), fileno(stdout));
+        }
+        Redirect(const Redirect&) = delete;
+        Redirect& operator=(const Redirect&) = delete;
+        ~Redirect() {
+            std::fflush(stdout);
+            dup2(saved, fileno(stdout));
+            close(saved);
+            std::fclose(capture);
+        }
+    };
+    Ending ending;
+    Redirect redirect;
+    try {
+        std::forward<Body>(body)();
+    } catch (const vorplex_internal::ProcessEnd& end) {
+        ending.exitCode = end.code;
+    }
+    std::fflush(stdout);
+    std::FILE* const capture = redirect.capture;
+    std::rewind(capture);
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, capture)) > 0) ending.console.append(block, got);
+    return ending;
+}
+
+}  // namespace test_support
+
+#endif  // VORPLEX_TESTS_UNIT_TEST_SUPPORT_HPP
