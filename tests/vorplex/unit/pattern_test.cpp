@@ -1,12 +1,15 @@
-// Pattern compilation, matching and generation, in process. What ends the run (an Illegal
-// pattern, a generation failure, a line that does not match) is tested by the case folders.
+// Pattern compilation, matching and generation, and what ends the run: an Illegal pattern, a
+// pattern that cannot generate, a line or token that does not match.
 #include <vorplex>
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include "test_support.hpp"
 
 namespace {
 
@@ -235,6 +238,115 @@ TEST(PatternReading, EachLineIsCheckedAgainstItsOwnPattern) {
     EXPECT_TRUE(inputStream.atFileEnd());
     inputStream.closeFile();
     std::remove(path.c_str());
+}
+
+// Each Illegal pattern is quoted by the part being built when the problem is found, with the
+// unescaped spaces already removed.
+TEST(PatternIllegal, EndsWithFailQuotingThePart) {
+    const struct {
+        std::string text;
+        const char* part;
+    } cases[] = {
+        {"ok|[abc", "[abc"},         // a class left open, inside an alternative
+        {"a)", "a)"},                // a close without an open
+        {"a{2147483648}", "a{2147483648}"},  // a count beyond 32 bits
+        {"a{}", "a{}"},
+        {"a{,5}", "a{,5}"},          // a count range without its minimum
+        {"a{x}", "a{x}"},
+        {"xa{2,1}", "a{2,1}"},       // reversed counts: the part is the node with them
+        {"a{1,2,3}", "a{1,2,3}"},
+        {"a{2", "a{2"},              // counts left open
+        {"[a-]x", "[a-]x"},          // a "-" before "]" that is not the text's second-to-last byte
+        {"a|", ""},                  // an empty alternative
+        {"()", ""},                  // an empty group
+        {"", ""},
+        {"(y|z)x", "y|z)x"},         // a group may only end a sequence
+        {"(ab)c", "ab)c"},
+        {"(ab){2}", "ab){2}"},       // and takes no count
+        {"[z - a]", "[z-a]"},        // a reversed range, spaces removed
+        {"ab\\", "\\"},              // a trailing single backslash
+    };
+    for (const auto& c : cases) {
+        test_support::freshGlobals();
+        const test_support::Ending ending = test_support::runCapturingReport([&] { const pattern p(c.text); });
+        EXPECT_EQ(ending.console, "FAIL pattern: Illegal pattern (or part) \"" + std::string(c.part) + "\"\n") << c.text;
+        EXPECT_EQ(ending.exitCode, 3) << c.text;
+    }
+}
+
+TEST(PatternNext, WhatCannotBeGeneratedEndsWithFail) {
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        // The class negated to nothing, with a count of one.
+        {"[^\x80-\x7f]", "FAIL random_t::next(int n): n must be positive\n"},
+        {"x[0-9]+", "FAIL pattern::next(random_t& rnd): can't process character '*' for generation\n"},
+    };
+    for (const auto& c : cases) {
+        test_support::freshGlobals();
+        random_t source{1};
+        const pattern p(c.text);
+        const test_support::Ending ending = test_support::runCapturingReport([&] { p.next(source); });
+        EXPECT_EQ(ending.console, c.message) << c.text;
+        EXPECT_EQ(ending.exitCode, 3) << c.text;
+    }
+}
+
+// A validator's reading against a pattern: every line up to the end, or one token followed by
+// the line end and the end of the file; the input is read strictly from a file named as standard
+// input is named in messages.
+TEST(PatternReading, RefusalsQuoteTheValueAndThePatternAsGiven) {
+    const struct {
+        bool lines;
+        const char* ptrn;
+        const char* name;
+        const char* input;
+        const char* shown;
+        int exitCode;
+    } cases[] = {
+        {false, "[abc", "", "",  // the pattern is compiled before anything is read
+         "FAIL pattern: Illegal pattern (or part) \"[abc\"\n", 3},
+        {true, "[a-z] {1,3}", "s", "abc\n12\n",
+         "FAIL Line [name=s] equals to \"12\", doesn't correspond to pattern \"[a-z] {1,3}\" (stdin)\n", 3},
+        {true, "[0-9]+", "",
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl\n",
+         "FAIL Line \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd...HIJKLMNOPQRSTUVWXYZabcdefghijkl\" doesn't correspond to "
+         "pattern \"[0-9]+\" (stdin)\n", 3},
+        {true, "[0-9]+", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789AB\n",
+         "FAIL Line \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789AB\" doesn't correspond to "
+         "pattern \"[0-9]+\" (stdin)\n", 3},
+        {true, "[a-z]{1,3}", "", "abcd\n",
+         "FAIL Line \"abcd\" doesn't correspond to pattern \"[a-z]{1,3}\" (stdin)\n", 3},
+        {true, "[a-z]{1,3}", "", "abc\nxy\n", "", 0},
+        {false, "[0-9]{1,2}", "n", "42\n", "", 0},
+        {false, "[0-9]{1,2}", "n", "123\n",
+         "FAIL Token parameter [name=n] equals to \"123\", doesn't correspond to pattern \"[0-9]{1,2}\" (stdin)\n", 3},
+        {false, "[0-9]{1,2}", "", "x1\n",
+         "FAIL Token \"x1\" doesn't correspond to pattern \"[0-9]{1,2}\" (stdin)\n", 3},
+    };
+    const test_support::ScratchFolder scratch;
+    for (const auto& c : cases) {
+        test_support::freshGlobals();
+        std::ofstream("stdin", std::ios::binary | std::ios::trunc) << c.input;
+        const test_support::Ending ending = test_support::runCapturingReport([&] {
+            inputStream.openFile("stdin", Input);
+            inputStream.strictMode = true;
+            // Tokens take the pattern as a string, lines as the C string a validator writes.
+            if (c.lines) {
+                while (!inputStream.atFileEnd()) inputStream.readLine(c.ptrn, c.name);
+            } else {
+                inputStream.scanToken(std::string(c.ptrn), c.name);
+                inputStream.expectLineEnd();
+            }
+            inputStream.expectFileEnd();
+            inputStream.closeFile();
+            throw vorplex_internal::ProcessEnd{0};
+        });
+        EXPECT_EQ(ending.console, c.shown) << c.ptrn << " on " << c.input;
+        EXPECT_EQ(ending.exitCode, c.exitCode) << c.ptrn << " on " << c.input;
+    }
+    test_support::freshGlobals();
 }
 
 }  // namespace
