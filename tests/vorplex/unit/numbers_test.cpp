@@ -147,11 +147,6 @@ const unsigned char* vouch(const std::string& token, std::string& withBlank, boo
     return reinterpret_cast<const unsigned char*>(withBlank.data()) + token.size();
 }
 
-std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("tokens_fast_routes_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
 // Tokens separated by runs of blanks, so that tokens fall across the buffer's refills and the last
 // one ends at the end of the file.
 std::string joined(const std::vector<std::string>& tokens, Generator& generator) {
@@ -164,15 +159,13 @@ std::string joined(const std::vector<std::string>& tokens, Generator& generator)
 }
 
 template <typename Read>
-void readAllBack(const std::string& name, const std::string& text, bool strict, Read read) {
-    const std::string path = tempPath(name);
-    std::ofstream(path, std::ios::binary) << text;
+void readAllBack(const std::string& text, bool strict, Read read) {
+    const test_support::TempFile file(text);
     InStream stream;
-    stream.openFile(path, Output);
+    stream.openFile(file.path, Output);
     stream.strictMode = strict;
     read(stream);
     stream.closeFile();
-    std::filesystem::remove(path);
 }
 
 // The exit code of the reader's report on each token followed by a line feed, read from the
@@ -240,7 +233,7 @@ TEST(TokensFastRoutes, RealsMatchTheCLibrary) {
             return t;
         }()
                                         : joined(accepted, blanks);
-        readAllBack("reals", text, strict, [&](InStream& stream) {
+        readAllBack(text, strict, [&](InStream& stream) {
             for (std::size_t i = 0; i < accepted.size(); ++i) {
                 const double value = stream.readDouble();
                 ASSERT_TRUE(sameBits(value, acceptedValues[i])) << accepted[i] << " read as " << value;
@@ -285,7 +278,7 @@ TEST(TokensFastRoutes, IntegersMatchTheCanonicalForm) {
     }
 
     Generator blanks;
-    readAllBack("integers", joined(accepted, blanks), false, [&](InStream& stream) {
+    readAllBack(joined(accepted, blanks), false, [&](InStream& stream) {
         for (std::size_t i = 0; i < accepted.size(); ++i) ASSERT_EQ(stream.readLong(), acceptedValues[i]) << accepted[i];
     });
 

@@ -512,4 +512,48 @@ TEST(TokensReading, Ranges) { expectRows(rangesRows); }
 TEST(TokensReading, Reals) { expectRows(realsRows); }
 TEST(TokensReading, ZeroByte) { expectRows(zeroByteRows); }
 
+// stringToLongLong and stringToDouble called directly, as a checker does on a token it has taken
+// apart itself: the stream passed in reports a refusal, so its mode decides the verdict. Each
+// value is shown on its own line as it is converted (integers in decimal, reals with %.17g).
+TEST(TokensConvert, RefusalsReportOnTheStreamPassedIn) {
+    const struct {
+        bool integer;
+        StreamMode mode;
+        const char* file;
+        std::vector<std::string> tokens;
+        std::string shown;
+        int exitCode;
+    } cases[] = {
+        {false, Output, "out.txt", {""}, "wrong output format Expected double, but \"\" found\n", 2},
+        {false, Input, "in.txt", {" 2.5"}, "FAIL Expected double, but \" 2.5\" found (in.txt)\n", 3},
+        {false, Answer, "ans.txt", {"1e5", "-0.25", "2.5\t"},
+         "100000\n-0.25\nFAIL Expected double, but \"2.5\t\" found (ans.txt)\n", 3},
+        {true, Output, "out.txt", {"", "5"}, "0\n5\n", 0},
+        {true, Answer, "ans.txt", {"42", "007"}, "42\nFAIL Expected integer, but \"007\" found (ans.txt)\n", 3},
+        {true, Output, "out.txt", {"18446744073709551617"},
+         "wrong output format Expected int64, but \"18446744073709551617\" found\n", 2},
+    };
+    const test_support::ScratchFolder scratch;
+    for (const auto& c : cases) {
+        test_support::freshGlobals();
+        InStream& stream = c.mode == Input ? inputStream : c.mode == Answer ? answerStream : outputStream;
+        std::ofstream(c.file, std::ios::binary | std::ios::trunc).flush();
+        const test_support::Ending ending = test_support::runCapturingReport([&] {
+            stream.openFile(c.file, c.mode);
+            for (const std::string& token : c.tokens) {
+                if (c.integer) {
+                    std::printf("%lld\n", stringToLongLong(stream, token.c_str()));
+                } else {
+                    std::printf("%.17g\n", stringToDouble(stream, token.c_str()));
+                }
+            }
+            stream.closeFile();
+            throw vorplex_internal::ProcessEnd{0};
+        });
+        EXPECT_EQ(ending.console, c.shown) << c.tokens.back();
+        EXPECT_EQ(ending.exitCode, c.exitCode) << c.tokens.back();
+    }
+    test_support::freshGlobals();
+}
+
 }  // namespace

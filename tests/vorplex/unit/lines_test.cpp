@@ -15,6 +15,8 @@
 
 #include <vorplex>
 
+#include "test_support.hpp"
+
 namespace {
 
 constexpr std::size_t bufferBytes = InStream::bufferSize;
@@ -26,7 +28,7 @@ const unsigned char* firstStopByByte(const unsigned char* p, const unsigned char
 
 // Every length up to three blocks, every start alignment, the stop at every place (or none),
 // a second stop after it, and fillers that differ from a stop in one bit or sit next to one.
-TEST(LinespeedScan, FindsTheFirstStopWherever) {
+TEST(LinesScan, FindsTheFirstStopWherever) {
     const unsigned char stops[] = {10, 13, 26};
     const unsigned char fillers[] = {0, 9, 11, 12, 14, 25, 27, 0x8A, 0x8D, 0x9A, 0xFF, 'a'};
     unsigned char bytes[64 + 16];
@@ -92,17 +94,7 @@ Split readLoosely(InStream& stream) {
     return split;
 }
 
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::string& bytes) {
-        static int made = 0;
-        path = (std::filesystem::temp_directory_path() /
-                ("linespeed_" + std::to_string(getpid()) + "_" + std::to_string(++made)))
-                   .string();
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-};
+using test_support::TempFile;
 
 // Through a named file (whose size the reader may take as a hint) and through a handle with no
 // file behind it (where the line's storage can only double).
@@ -137,7 +129,7 @@ std::string longFiller(std::size_t length) {
 
 // A long line's end placed around the ends of the first buffer and of the reads that follow it,
 // so that a CR LF pair, or a CR and the byte after it, falls on both sides of a read.
-TEST(LinespeedLongLines, EndsAroundEveryRead) {
+TEST(LinesLongLines, EndsAroundEveryRead) {
     const std::string ends[] = {"\n", "\r\n", "\r", "\x1a", "\r\x1a"};
     const std::size_t places[] = {bufferBytes - 1, bufferBytes, 2 * bufferBytes - 1, 2 * bufferBytes,
                                   3 * bufferBytes - 2, 3 * bufferBytes - 1, 3 * bufferBytes, 3 * bufferBytes + 1,
@@ -150,7 +142,7 @@ TEST(LinespeedLongLines, EndsAroundEveryRead) {
     }
 }
 
-TEST(LinespeedLongLines, MoreShapes) {
+TEST(LinesLongLines, MoreShapes) {
     const struct {
         const char* name;
         std::string bytes;

@@ -10,22 +10,13 @@
 
 #include "../drivers/core_ops.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 constexpr std::size_t bufferBytes = InStream::bufferSize;
 
-// A file holding exactly the given bytes, removed again at the end of the test.
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::string& bytes) {
-        static int made = 0;
-        path = (std::filesystem::temp_directory_path() /
-                ("core_bytes_" + std::to_string(getpid()) + "_" + std::to_string(++made)))
-                   .string();
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-};
+using test_support::TempFile;
 
 // Runs the operations on a fresh stream over the bytes and returns what they showed.
 std::string runOn(const std::string& bytes, const std::vector<std::string>& ops) {
@@ -97,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Core, Bytes, ::testing::ValuesIn(byteCases),
 
 // Without a file (never bound, or closed) a stream reads as an empty file,
 // and a byte pushed back does not bring anything to read.
-TEST(CoreStreamWithoutFile, ReadsAsEmpty) {
+TEST(InStreamWithoutFile, ReadsAsEmpty) {
     const std::vector<std::string> ops = {"take", "peek", "eof", "eofb", "putback:65", "take", "eoln", "eolnsp"};
     const std::string empty = "take=-1\npeek=-1\neof=1\neofb=1\ntake=-1\neoln=1\neolnsp=1\n";
 
