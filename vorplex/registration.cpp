@@ -5,6 +5,10 @@
 // "--help" as the first argument prints the help text and exits with 0, opening nothing. Any
 // other command line of the wrong shape ends with "FAIL " and the usage message on the console
 // and exit code 3, before a stream is opened or the result file is set.
+//
+// Built for the ICPC format (VORPLEX_PROTOCOL_ICPC), a checker is run as:
+// <input-file> <answer-file> <feedback-dir> [<flag>...], the output on standard input; the flags
+// are kept for opt<T>, and every verdict also goes to <feedback-dir>judgemessage.txt.
 #include <vorplex>
 
 #include <cstdarg>
@@ -15,6 +19,7 @@
 
 #include "internal.hpp"
 #include "options.hpp"
+#include "protocol.hpp"
 #include "vorplex_version.hpp"
 
 namespace {
@@ -22,7 +27,8 @@ namespace {
 constexpr const char* libraryVersion = VORPLEX_VERSION_STRING;
 constexpr const char* homeAndAuthors = "orvels/vorplex (c) the orvels package developers, 2026";
 constexpr const char* usagePrefix = "Program must be run with the following arguments: ";
-constexpr const char* usageArguments = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
+constexpr const char* classicUsage = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
+constexpr const char* icpcUsage = "<input-file> <answer-file> <feedback-dir> [<flag>...] < output-file";
 constexpr std::uint16_t helpColour = 0x0B;
 constexpr std::uint16_t normalColour = 0x07;
 
@@ -46,8 +52,10 @@ void failLostStandardOutput() {
     std::_Exit(3);
 }
 
+const char* usageArguments() { return vorplex_protocol::speaksIcpc() ? icpcUsage : classicUsage; }
+
 [[noreturn]] void failUsage(bool withHelpHint) {
-    std::string message = std::string(usagePrefix) + usageArguments;
+    std::string message = std::string(usagePrefix) + usageArguments();
     if (withHelpHint) message += "\nUse \"--help\" to get help information";
     quit(Fail, message);
 }
@@ -62,8 +70,22 @@ void failLostStandardOutput() {
     for (const char* note : changeNotes) std::printf("*) %s\n", note);
     std::fputs("\n", stdout);
     std::printf("%s\n", usagePrefix);
-    std::printf("    %s\n\n", usageArguments);
+    std::printf("    %s\n\n", usageArguments());
     endProcess(0);
+}
+
+// The feedback directory is set before any file is opened, so that a jury file that cannot be
+// read is reported there too.
+void registerIcpcChecker(int argc, char* argv[]) {
+    if (argc - 1 < 3) failUsage(true);
+    vorplex_protocol::setRole(vorplex_protocol::Role::Checker);
+    vorplex_protocol::setFeedbackDirectory(argv[3]);
+    std::vector<char*> flags{argv[0]};
+    flags.insert(flags.end(), argv + 4, argv + argc);
+    vorplex_options::keepArguments(static_cast<int>(flags.size()), flags.data());
+    inputStream.openFile(argv[1], Input);
+    outputStream.attachHandle(stdin, Output);
+    answerStream.openFile(argv[2], Answer);
 }
 
 }  // namespace
@@ -71,6 +93,10 @@ void failLostStandardOutput() {
 void registerCheckerArgs(int argc, char* argv[]) {
     const int count = argc - 1;
     if (count >= 1 && std::strcmp(argv[1], "--help") == 0) printHelpAndExit();
+    if (vorplex_protocol::speaksIcpc()) {
+        registerIcpcChecker(argc, argv);
+        return;
+    }
     if (count < 3 || count > 5) failUsage(true);
     if (count == 5 && std::strcmp(argv[5], "-appes") != 0 && std::strcmp(argv[5], "-APPES") != 0) failUsage(false);
     resultFile = count >= 4 ? argv[4] : "";
@@ -81,7 +107,7 @@ void registerCheckerArgs(int argc, char* argv[]) {
 }
 
 void registerCheckerFiles(int count, ...) {
-    if (count < 3 || count > 5) failUsage(false);
+    if (count < 3 || (count > 5 && !vorplex_protocol::speaksIcpc())) failUsage(false);
     std::vector<char*> arguments;
     arguments.reserve(static_cast<std::size_t>(count) + 1);
     char noProgramName[] = "";
@@ -94,6 +120,7 @@ void registerCheckerFiles(int count, ...) {
 }
 
 void registerValidation() {
+    vorplex_protocol::setRole(vorplex_protocol::Role::Validator);
     inputStream.attachHandle(stdin, Input);
     inputStream.strictMode = true;
 }

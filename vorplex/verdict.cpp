@@ -5,6 +5,10 @@
 //           --(negative)--> Fail, "What is the code ??? "
 //      |
 //      v
+//   ICPC checker: feedback_dir/judgemessage.txt (+ score.txt); cannot be written -> console
+//   "FAIL Can not write to the feedback file ...", the feedback directory left out of that report
+//      |
+//      v
 //   console: coloured prefix + message      or, with a result file: an empty line
 //      |
 //      v
@@ -15,7 +19,8 @@
 //   close the three streams -> colour back to normal -> "See file to check exit message"
 //      |
 //      v
-//   exit code: 0, 1, 2 (also extra output), 3, or n for partially correct (n)
+//   exit code by the protocol's table (protocol.cpp): 0, 1, 2 (also extra output), 3, or n for
+//   partially correct (n); for the ICPC format 42 and 43
 #include <vorplex>
 
 #include <cstdarg>
@@ -24,6 +29,7 @@
 #include <memory>
 
 #include "internal.hpp"
+#include "protocol.hpp"
 
 namespace {
 
@@ -32,17 +38,17 @@ constexpr std::uint16_t normalColour = 0x07;
 struct VerdictStyle {
     const char* prefix;
     std::uint16_t colour;
-    int exitCode;
 };
 
-// Prefix, colour and exit code of the fixed verdicts, indexed by value; ExtraOutput reports as
-// a presentation error. Partially correct verdicts are formatted separately.
+// Prefix and colour of the fixed verdicts, indexed by value; ExtraOutput reports as a
+// presentation error. Partially correct verdicts are formatted separately; exit codes are the
+// protocol's.
 constexpr VerdictStyle verdictStyles[5] = {
-    {"ok ", 0x0A, 0},
-    {"wrong answer ", 0x0C, 1},
-    {"wrong output format ", 0x0C, 2},
-    {"FAIL ", 0x0C, 3},
-    {"wrong output format ", 0x0B, 2},
+    {"ok ", 0x0A},
+    {"wrong answer ", 0x0C},
+    {"wrong output format ", 0x0C},
+    {"FAIL ", 0x0C},
+    {"wrong output format ", 0x0B},
 };
 
 constexpr int partiallyCorrectBase = 5;
@@ -110,6 +116,14 @@ void InStream::quit(Verdict verdict, const std::string& message) {
         if (verdict == ExtraOutput) verdict = PresentationError;
     }
 
+    if (vorplex_protocol::hasFeedbackDirectory()) {
+        const std::string failure = vorplex_protocol::writeFeedback(verdict, prefix, text);
+        if (!failure.empty()) {
+            // Written before the console line, so that this Fail is the only line shown.
+            vorplex_protocol::forgetFeedbackDirectory();
+            quit(Fail, failure);
+        }
+    }
     printColoured(colour, prefix);
     if (!resultFile.empty() && !writeResultFile(verdict, text)) {
         // Report on the console alone, so that this report cannot reach the result file again.
@@ -124,7 +138,7 @@ void InStream::quit(Verdict verdict, const std::string& message) {
     answerStream.closeFile();
     setConsoleColour(normalColour);
     if (!resultFile.empty()) std::fputs("See file to check exit message\n", vorplex_internal::console());
-    endProcess(verdict >= partiallyCorrectBase ? verdict - partiallyCorrectBase : verdictStyles[verdict].exitCode);
+    endProcess(vorplex_protocol::exitCode(verdict));
 }
 
 void quit(Verdict verdict, const char* message) { outputStream.quit(verdict, message); }
