@@ -27,7 +27,8 @@ struct Reader {
     const char* name;
     Role role;
     // Reads the whole file; the result is a checksum that every reader of the section must share.
-    std::uint64_t (*read)(const char* path);
+    using Read = std::uint64_t (*)(const char* path);
+    Read read;
 };
 
 struct Section {

@@ -1,6 +1,11 @@
 // Sections for line reading: 1,000,000 lines of 1 to 100 letters, and one line of 50,000,000
 // letters, read by vorplex's readLine in a checker's loop, by POSIX getline (in the scanf
-// column), by std::getline and by memchr over the mapped file.
+// column), by std::getline and by memchr over the mapped file. The one long line has a limit of
+// its own: what returning it as a fresh string costs at the least.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -69,6 +74,24 @@ std::uint64_t limitLines(const char* path) {
     return sum;
 }
 
+// The least a reader that returns the line as a fresh string can do: one string of the file's
+// size, filled with one read(2) (looped only if the kernel returns less), no scan for the end.
+std::uint64_t floorLongLine(const char* path) {
+    const int descriptor = ::open(path, O_RDONLY);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) std::abort();
+    std::string line(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < line.size()) {
+        const ssize_t got = ::read(descriptor, &line[filled], line.size() - filled);
+        if (got <= 0) std::abort();
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(descriptor);
+    const std::size_t size = line.size() - (!line.empty() && line.back() == '\n' ? 1 : 0);
+    return tally(0, line.data(), size);
+}
+
 using bench::Role;
 
 const bench::Registration linesSection({40, "lines", writeLines,
@@ -81,6 +104,7 @@ const bench::Registration longLineSection({50, "long_line", writeLongLine,
                                            {{"vorplex readLine", Role::Library, vorplexLines},
                                             {"POSIX getline", Role::Scanf, posixGetline},
                                             {"std::getline", Role::Other, standardGetline},
-                                            {"memchr (limit)", Role::Limit, limitLines}}});
+                                            {"memchr", Role::Other, limitLines},
+                                            {"read(2) (limit)", Role::Limit, floorLongLine}}});
 
 }  // namespace

@@ -2,14 +2,20 @@
 // 1 to 100 letters against [a-z]{1,100}, one line of 50,000,000 letters against [a-z]+, and
 // 1,000,000 lines of yes, no or maybe with up to three digits against three alternatives. Each
 // is read by vorplex's strict readLine with the pattern (and, for comparison, without one), by
-// std::regex over the mapped file, and by a loop written by hand for that one shape over the
-// mapped file (the limit). std::regex is
+// std::regex and, where the build found it, PCRE2 with its JIT over the mapped file, and by a
+// loop written by hand for that one shape over the mapped file (the limit). std::regex is
 // left out of the long line: its matcher recurses per byte and overflows the stack at about
 // 26,000 bytes. Every reader stops the run (abort) on a line that does not fit.
 #include <cstring>
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
+
+#if VORPLEX_BENCH_PCRE2
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#endif
 
 #include "bench.hpp"
 
@@ -112,6 +118,31 @@ std::uint64_t regexLines(const char* path, const char* ptrn) {
 std::uint64_t regexLetters(const char* path) { return regexLines(path, lettersPattern); }
 std::uint64_t regexChoices(const char* path) { return regexLines(path, choicesPattern); }
 
+#if VORPLEX_BENCH_PCRE2
+// The pattern anchored at both ends, as vorplex matches a whole line, compiled by the JIT; the
+// JIT's own entry point skips the checks of the general one, as a tuned program would.
+std::uint64_t pcreLines(const char* path, const char* ptrn) {
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* const code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ptrn), PCRE2_ZERO_TERMINATED,
+                                           PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &errorOffset, nullptr);
+    if (code == nullptr || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) std::abort();
+    pcre2_match_data* const found = pcre2_match_data_create_from_pattern(code, nullptr);
+    const std::uint64_t sum = mappedLines(path, [&](const char* p, const char* end) {
+        const int result = pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(p), static_cast<PCRE2_SIZE>(end - p),
+                                           0, 0, found, nullptr);
+        return result > 0;
+    });
+    pcre2_match_data_free(found);
+    pcre2_code_free(code);
+    return sum;
+}
+
+std::uint64_t pcreLetters(const char* path) { return pcreLines(path, lettersPattern); }
+std::uint64_t pcreLongLine(const char* path) { return pcreLines(path, longLinePattern); }
+std::uint64_t pcreChoices(const char* path) { return pcreLines(path, choicesPattern); }
+#endif
+
 std::uint64_t handLetters(const char* path) {
     return mappedLines(path, [](const char* p, const char* end) {
         return end - p >= 1 && end - p <= 100 && allLetters(p, end);
@@ -124,23 +155,39 @@ std::uint64_t handLongLine(const char* path) {
 
 std::uint64_t handChoices(const char* path) { return mappedLines(path, isChoice); }
 
+using bench::Reader;
 using bench::Role;
 
+// The readers of a section, with PCRE2-JIT before the limit where the build has it.
+std::vector<Reader> readersOf(std::vector<Reader> readers, [[maybe_unused]] Reader::Read pcre, Reader limit) {
+#if VORPLEX_BENCH_PCRE2
+    readers.push_back({"PCRE2-JIT", Role::Other, pcre});
+#endif
+    readers.push_back(limit);
+    return readers;
+}
+
+#if !VORPLEX_BENCH_PCRE2
+constexpr Reader::Read pcreLetters = nullptr;
+constexpr Reader::Read pcreLongLine = nullptr;
+constexpr Reader::Read pcreChoices = nullptr;
+#endif
+
 const bench::Registration lettersSection({60, "pattern_lines", writeLetterLines,
-                                          {{"vorplex readLine", Role::Library, vorplexLetters},
-                                           {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
-                                           {"std::regex", Role::Other, regexLetters},
-                                           {"by hand (limit)", Role::Limit, handLetters}}});
+                                          readersOf({{"vorplex readLine", Role::Library, vorplexLetters},
+                                                     {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                                                     {"std::regex", Role::Other, regexLetters}},
+                                                    pcreLetters, {"by hand (limit)", Role::Limit, handLetters})});
 
 const bench::Registration longLineSection({61, "pattern_long", writeLongLine,
-                                           {{"vorplex readLine", Role::Library, vorplexLongLine},
-                                            {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
-                                            {"by hand (limit)", Role::Limit, handLongLine}}});
+                                           readersOf({{"vorplex readLine", Role::Library, vorplexLongLine},
+                                                      {"readLine, no pattern", Role::Other, vorplexWithoutPattern}},
+                                                     pcreLongLine, {"by hand (limit)", Role::Limit, handLongLine})});
 
 const bench::Registration choicesSection({62, "pattern_choices", writeChoiceLines,
-                                          {{"vorplex readLine", Role::Library, vorplexChoices},
-                                           {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
-                                           {"std::regex", Role::Other, regexChoices},
-                                           {"by hand (limit)", Role::Limit, handChoices}}});
+                                          readersOf({{"vorplex readLine", Role::Library, vorplexChoices},
+                                                     {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                                                     {"std::regex", Role::Other, regexChoices}},
+                                                    pcreChoices, {"by hand (limit)", Role::Limit, handChoices})});
 
 }  // namespace
