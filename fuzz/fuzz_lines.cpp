@@ -11,6 +11,7 @@
 // must reach the end of the file in at most one call per byte.
 #include "byte_model.hpp"
 #include "fuzz_support.hpp"
+#include "internal.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + scriptLength) return 0;
     const bool strict = (data[0] & 1) != 0;
     // Padding (a line of its own) that ends up to 32 bytes before the end of the first buffer.
-    const std::size_t padding = (data[0] & 0xc0) == 0xc0 ? InStream::bufferSize - ((data[0] >> 1) & 0x1f) : 0;
+    const std::size_t padding = (data[0] & 0xc0) == 0xc0 ? vorplex_internal::StreamAccess::bufferSize - ((data[0] >> 1) & 0x1f) : 0;
 
     std::string file;
     if (padding != 0) {

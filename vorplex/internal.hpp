@@ -8,9 +8,25 @@
 #include <cstdio>
 #include <string>
 
-class InStream;
+#include <vorplex>
 
 namespace vorplex_internal {
+
+// The one way past an InStream's public operations, for the library's readers (which work on
+// the buffer in place) and for the tests that look at the buffer's edges.
+struct StreamAccess {
+    static constexpr std::size_t bufferSize = InStream::bufferSize;
+    static constexpr unsigned char fileEndMark = InStream::fileEndMark;
+    static unsigned char*& cursor(InStream& stream) { return stream.cursor; }
+    static unsigned char*& limit(InStream& stream) { return stream.limit; }
+    static bool& reachedEnd(InStream& stream) { return stream.reachedEnd; }
+    // Where a refill puts the file's bytes, past the put-back reserve.
+    static unsigned char* data(InStream& stream) { return stream.buffer.get() + InStream::putBackReserve; }
+    static int refillAndPeek(InStream& stream) { return stream.refillAndPeek(); }
+    [[noreturn]] static void failFileAccess(InStream& stream, const char* action, int reason) {
+        stream.failFileAccess(action, reason);
+    }
+};
 
 // Size of the buffer a formatted message is written into, terminating zero included.
 constexpr std::size_t formatBufferSize = 2097152;
@@ -50,7 +66,7 @@ constexpr bool strictLineEndIsCrLf = false;
 constexpr bool isBlank(int c) { return c == 32 || c == 10 || c == 9 || c == 13; }
 
 // The byte that also marks the end of a file (Ctrl-Z).
-constexpr int endOfFileMark = 26;
+constexpr int endOfFileMark = StreamAccess::fileEndMark;
 
 // A token or line longer than this is quoted in a message by its first and last bytes only.
 constexpr std::size_t longestQuotedWhole = 64;

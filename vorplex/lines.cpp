@@ -16,6 +16,7 @@
 
 using vorplex_internal::endOfFileMark;
 using vorplex_internal::findLineStop;
+using vorplex_internal::StreamAccess;
 
 namespace {
 
@@ -37,14 +38,16 @@ bool loneLineFeedEnds(const InStream& stream) {
 // After a line's bytes: its end, consumed as the reading mode demands. The usual ends, lying
 // whole in the buffer, are taken here; the rest goes through the end-of-line test.
 void consumeLineEnd(InStream& stream) {
-    if (stream.cursor != stream.limit) {
-        const unsigned char* const next = stream.cursor;
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char*& limit = StreamAccess::limit(stream);
+    if (cursor != limit) {
+        const unsigned char* const next = cursor;
         if (*next == lineFeed && loneLineFeedEnds(stream)) {
-            ++stream.cursor;
+            ++cursor;
             return;
         }
-        if (*next == carriageReturn && !stream.strictMode && stream.limit - next >= 2 && next[1] == lineFeed) {
-            stream.cursor += 2;
+        if (*next == carriageReturn && !stream.strictMode && limit - next >= 2 && next[1] == lineFeed) {
+            cursor += 2;
             return;
         }
     }
@@ -68,7 +71,7 @@ bool isDirectory(std::FILE* file) {
 
 // The rest of a line that is already this long is read straight into the line's own storage:
 // one copy of each byte, and the buffer's bytes are not copied again.
-constexpr std::size_t directReadLength = InStream::bufferSize;
+constexpr std::size_t directReadLength = vorplex_internal::StreamAccess::bufferSize;
 
 // The bytes a regular file holds past the reader's position, or 0 when the file cannot say.
 std::size_t unreadFileBytes(std::FILE* file) {
@@ -95,7 +98,7 @@ constexpr std::size_t wholeFileReach = 8;
 // met inside the storage.
 std::size_t grownCapacity(const InStream& stream, const std::string& line) {
     const std::size_t size = line.size();
-    const std::size_t doubled = std::max(2 * line.capacity(), size + InStream::bufferSize);
+    const std::size_t doubled = std::max(2 * line.capacity(), size + vorplex_internal::StreamAccess::bufferSize);
     const std::size_t unread = unreadFileBytes(stream.fileHandle);
     if (unread == 0) return doubled;
     const std::size_t whole = size + unread + 1;
@@ -105,24 +108,27 @@ std::size_t grownCapacity(const InStream& stream, const std::string& line) {
 // Reads the rest of a long line into `line` from the file itself, at most a buffer's length at
 // a time; the bytes read after the line's end are moved back into the stream's buffer.
 void readRestOfLongLine(InStream& stream, std::string& line) {
-    unsigned char* const data = stream.buffer.get() + InStream::putBackReserve;
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char*& limit = StreamAccess::limit(stream);
+    bool& reachedEnd = StreamAccess::reachedEnd(stream);
+    unsigned char* const data = StreamAccess::data(stream);
     std::size_t size = line.size();
     for (;;) {
         if (size == line.capacity()) line.reserve(grownCapacity(stream, line));
-        const std::size_t room = std::min(InStream::bufferSize, line.capacity() - size);
+        const std::size_t room = std::min(StreamAccess::bufferSize, line.capacity() - size);
         line.resize(size + room);
         unsigned char* const space = reinterpret_cast<unsigned char*>(&line[size]);
         const std::size_t got = std::fread(space, 1, room, stream.fileHandle);
-        if (got < room && std::ferror(stream.fileHandle) != 0) stream.failFileAccess("read", errno);
+        if (got < room && std::ferror(stream.fileHandle) != 0) StreamAccess::failFileAccess(stream, "read", errno);
         const unsigned char* const stop = findLineStop(space, space + got);
         const std::size_t taken = static_cast<std::size_t>(stop - space);
         const std::size_t rest = got - taken;
         std::memcpy(data, stop, rest);
-        stream.cursor = data;
-        stream.limit = data + rest;
+        cursor = data;
+        limit = data + rest;
         size += taken;
         line.resize(size);
-        if (got == 0) stream.reachedEnd = true;
+        if (got == 0) reachedEnd = true;
         if (got == 0 || rest != 0) break;
     }
     // A line that ended well short of the reservation keeps no more than doubling would leave.
@@ -131,18 +137,21 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
 
 // A line that goes on past the bytes in the buffer.
 std::string readLineAcrossRefills(InStream& stream) {
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char*& limit = StreamAccess::limit(stream);
+    const bool& reachedEnd = StreamAccess::reachedEnd(stream);
     std::string line;
     try {
-        line.assign(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stream.limit - stream.cursor));
-        stream.cursor = stream.limit;
+        line.assign(reinterpret_cast<const char*>(cursor), static_cast<std::size_t>(limit - cursor));
+        cursor = limit;
         while (line.size() < directReadLength) {
-            if (stream.refillAndPeek() < 0) break;
-            const unsigned char* const stop = findLineStop(stream.cursor, stream.limit);
-            line.append(reinterpret_cast<const char*>(stream.cursor), static_cast<std::size_t>(stop - stream.cursor));
-            stream.cursor += stop - stream.cursor;
-            if (stop != stream.limit) break;
+            if (StreamAccess::refillAndPeek(stream) < 0) break;
+            const unsigned char* const stop = findLineStop(cursor, limit);
+            line.append(reinterpret_cast<const char*>(cursor), static_cast<std::size_t>(stop - cursor));
+            cursor += stop - cursor;
+            if (stop != limit) break;
         }
-        if (line.size() >= directReadLength && stream.cursor == stream.limit && !stream.reachedEnd) {
+        if (line.size() >= directReadLength && cursor == limit && !reachedEnd) {
             readRestOfLongLine(stream, line);
         }
     } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@
 #include "internal.hpp"
 #include "pattern_program.hpp"
 
+using vorplex_internal::PatternAccess;
 using vorplex_internal::unboundedCount;
 
 namespace {
@@ -207,36 +208,33 @@ private:
         }
         std::stable_sort(members.begin(), members.end(), signedLess);
         node.allowedChars = std::move(members);
+        PatternAccess::ByteClass& set = PatternAccess::byteClass(node);
         for (const char c : node.allowedChars) {
             const unsigned byte = static_cast<unsigned char>(c);
-            node.memberBits[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+            set.memberBits[byte >> 6] |= std::uint64_t{1} << (byte & 63);
         }
-        describeAsRanges(node);
+        describeAsRanges(set);
     }
 
-    static void describeAsRanges(pattern& node) {
+    static void describeAsRanges(PatternAccess::ByteClass& set) {
         int runs = 0;
         for (int byte = 0; byte < 256;) {
-            if (!isMemberByte(node, byte)) {
+            if (!vorplex_internal::isMember(set, static_cast<unsigned char>(byte))) {
                 ++byte;
                 continue;
             }
             int last = byte;
-            while (last + 1 < 256 && isMemberByte(node, last + 1)) ++last;
+            while (last + 1 < 256 && vorplex_internal::isMember(set, static_cast<unsigned char>(last + 1))) ++last;
             if (runs == 4) {
-                node.rangeCount = 0;
+                set.rangeCount = 0;
                 return;
             }
-            node.rangeLow[runs] = static_cast<unsigned char>(byte);
-            node.rangeWidth[runs] = static_cast<unsigned char>(last - byte);
+            set.rangeLow[runs] = static_cast<unsigned char>(byte);
+            set.rangeWidth[runs] = static_cast<unsigned char>(last - byte);
             ++runs;
             byte = last + 1;
         }
-        node.rangeCount = runs;
-    }
-
-    static bool isMemberByte(const pattern& node, int byte) {
-        return ((node.memberBits[byte >> 6] >> (byte & 63)) & 1u) != 0;
+        set.rangeCount = runs;
     }
 
     // Every byte 0 to 254 that is not a member; 255 is never in a negated class.

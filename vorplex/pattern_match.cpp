@@ -27,6 +27,7 @@
 #include "pattern_program.hpp"
 
 using vorplex_internal::isMember;
+using vorplex_internal::PatternAccess;
 using vorplex_internal::lowestBit;
 
 namespace {
@@ -104,7 +105,7 @@ std::size_t memberRun(const Set& set, const unsigned char* s, std::size_t limit)
 // Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
 // a call for each alternative that the next byte already rules out.
 bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
-    return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(node, s[p]));
+    return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(PatternAccess::byteClass(node), s[p]));
 }
 
 // match(node, s, p) with the tail call into a single child turned into a loop.
@@ -112,13 +113,13 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
     for (;;) {
         if (node->maxCount == 1 && node->minCount == 1) {
             // One byte of the class, as every literal byte of a pattern is.
-            if (p == size || !isMember(*node, s[p])) return false;
+            if (p == size || !isMember(PatternAccess::byteClass(*node), s[p])) return false;
             ++p;
         } else if (node->maxCount > 0) {
             // The run can stop at maxCount: counting further only decides "shorter than
             // minCount", and minCount <= maxCount.
             const std::size_t limit = std::min(size - p, static_cast<std::size_t>(node->maxCount));
-            const std::size_t run = memberRun(*node, s + p, limit);
+            const std::size_t run = memberRun(PatternAccess::byteClass(*node), s + p, limit);
             if (static_cast<long long>(run) < node->minCount) return false;
             p += run;
         }
@@ -132,7 +133,7 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
     }
 }
 
-using MatchProgram = pattern::MatchProgram;
+using vorplex_internal::MatchProgram;
 using Op = MatchProgram::Op;
 using Step = MatchProgram::Step;
 

@@ -16,7 +16,8 @@ using vorplex_internal::lowestBit;
 
 namespace {
 
-using MatchProgram = pattern::MatchProgram;
+using vorplex_internal::MatchProgram;
+using vorplex_internal::PatternAccess;
 using Op = MatchProgram::Op;
 using Step = MatchProgram::Step;
 
@@ -77,7 +78,7 @@ private:
                     program.bytes += static_cast<char>(only);
                     consumed = true;
                 } else {
-                    const bool shortRun = node->maxCount < 8 && node->rangeCount == 1;
+                    const bool shortRun = node->maxCount < 8 && PatternAccess::byteClass(*node).rangeCount == 1;
                     Step step = stepOf(single ? Op::OneOf : shortRun ? Op::ShortRun : Op::Run);
                     step.minCount = node->minCount;
                     step.maxCount = node->maxCount;
@@ -115,7 +116,7 @@ private:
     static int soleMember(const pattern& node) {
         int only = -1;
         for (int word = 0; word < 4; ++word) {
-            const std::uint64_t bits = node.memberBits[word];
+            const std::uint64_t bits = PatternAccess::byteClass(node).memberBits[word];
             if (bits == 0) continue;
             if ((bits & (bits - 1)) != 0 || only >= 0) return -1;
             int bit = 0;
@@ -125,14 +126,7 @@ private:
         return only;
     }
 
-    static MatchProgram::ByteClass classOf(const pattern& node) {
-        MatchProgram::ByteClass set{};
-        std::memcpy(set.memberBits, node.memberBits, sizeof set.memberBits);
-        set.rangeCount = node.rangeCount;
-        std::memcpy(set.rangeLow, node.rangeLow, sizeof set.rangeLow);
-        std::memcpy(set.rangeWidth, node.rangeWidth, sizeof set.rangeWidth);
-        return set;
-    }
+    static MatchProgram::ByteClass classOf(const pattern& node) { return PatternAccess::byteClass(node); }
 
     void link() {
         program.entries.reserve(program.entrySteps.size());
@@ -188,6 +182,6 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const pattern::MatchProgram> vorplex_internal::buildMatchProgram(const pattern& root) {
+std::shared_ptr<const MatchProgram> vorplex_internal::buildMatchProgram(const pattern& root) {
     return ProgramBuilder::build(root);
 }

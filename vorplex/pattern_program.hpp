@@ -19,24 +19,30 @@
 #define VORPLEX_COLD
 #endif
 
+namespace vorplex_internal {
+
+// The one way to what compilation adds to a pattern node, for the compiler, the program builder
+// and the matcher, and for the tests that look at them.
+struct PatternAccess {
+    using ByteClass = pattern::ByteClass;
+    static ByteClass& byteClass(pattern& node) { return node.byteClass; }
+    static const ByteClass& byteClass(const pattern& node) { return node.byteClass; }
+    static std::shared_ptr<const MatchProgram>& program(pattern& node) { return node.matchProgram; }
+};
+
 // The program is a list of steps. A sequence is its steps one after another; a run of single
 // bytes, as every literal text is, is one step compared a word at a time. Every alternatives
 // node is a Choice step whose alternatives' steps follow it, each ending in End or a Choice of
 // its own. A Choice of up to 64 alternatives keeps, for each byte value, the set of its
 // alternatives that can begin with that byte, so that only those are tried; as the result does
 // not depend on the order in which alternatives are tried, that changes no answer.
-struct pattern::MatchProgram {
+struct MatchProgram {
     // ShortRun: a Run of fewer than 8 bytes at most over one range of byte values, such as the
     // digits of [0-9]{0,3}, which takes none of the tests that choose how to scan a long run.
     enum class Op : std::uint8_t { Bytes, OneOf, Run, ShortRun, Choice, End };
 
     // A class as the tree node holds it, copied so that the program does not point into a tree.
-    struct ByteClass {
-        std::uint64_t memberBits[4];
-        int rangeCount;
-        unsigned char rangeLow[4];
-        unsigned char rangeWidth[4];
-    };
+    using ByteClass = PatternAccess::ByteClass;
 
     struct Step {
         Op op;
@@ -66,14 +72,11 @@ struct pattern::MatchProgram {
     std::vector<std::array<const Step*, 257>> soleTables;
 };
 
-namespace vorplex_internal {
-
 // The count of a "*" or "+" suffix.
 constexpr int unboundedCount = 2147483647;
 
-// Membership in the 256-bit set of a tree node or of a program's class.
-template <typename Set>
-bool isMember(const Set& set, unsigned char c) {
+// Membership in the 256-bit set of a tree node's or a program's class.
+inline bool isMember(const PatternAccess::ByteClass& set, unsigned char c) {
     return ((set.memberBits[c >> 6] >> (c & 63)) & 1u) != 0;
 }
 
@@ -88,7 +91,7 @@ inline int lowestBit(std::uint64_t bits) {
 }
 
 // Lays a compiled tree out as the flat program that matching runs.
-std::shared_ptr<const pattern::MatchProgram> buildMatchProgram(const pattern& root);
+std::shared_ptr<const MatchProgram> buildMatchProgram(const pattern& root);
 
 }  // namespace vorplex_internal
 

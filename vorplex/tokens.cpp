@@ -19,6 +19,7 @@
 
 using vorplex_internal::endOfFileMark;
 using vorplex_internal::isBlank;
+using vorplex_internal::StreamAccess;
 
 namespace {
 
@@ -32,26 +33,32 @@ namespace {
 // Skips blanks in non-strict mode, touching the refill path only at the end of the buffer.
 VORPLEX_HOT_INLINE void skipBlanksIfLoose(InStream& stream) {
     if (stream.strictMode) return;
-    while (stream.cursor != stream.limit && isBlank(*stream.cursor)) ++stream.cursor;
-    if (stream.cursor == stream.limit) stream.skipWhitespace();
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char* const limit = StreamAccess::limit(stream);
+    while (cursor != limit && isBlank(*cursor)) ++cursor;
+    if (cursor == limit) stream.skipWhitespace();
 }
 
 // The fast routes below succeed only for a token that ends in a blank inside the buffer. False
 // leaves the stream where it was (after the blanks) and decides nothing.
 
 VORPLEX_HOT_INLINE bool readIntegerFast(InStream& stream, long long& value, const unsigned char*& start) {
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char*& limit = StreamAccess::limit(stream);
     const unsigned char* const end =
-        vorplex_numbers::scanCanonicalInteger(stream.cursor, stream.limit, value);
-    if (end == nullptr || end == stream.limit || !isBlank(*end)) return false;
-    start = stream.cursor;
-    stream.cursor = const_cast<unsigned char*>(end);
+        vorplex_numbers::scanCanonicalInteger(cursor, limit, value);
+    if (end == nullptr || end == limit || !isBlank(*end)) return false;
+    start = cursor;
+    cursor = const_cast<unsigned char*>(end);
     return true;
 }
 
 VORPLEX_HOT_INLINE bool readRealFast(InStream& stream, double& value) {
-    const unsigned char* const end = vorplex_numbers::scanPlainDecimal(stream.cursor, stream.limit, value);
-    if (end == nullptr || end == stream.limit || !isBlank(*end)) return false;
-    stream.cursor = const_cast<unsigned char*>(end);
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char*& limit = StreamAccess::limit(stream);
+    const unsigned char* const end = vorplex_numbers::scanPlainDecimal(cursor, limit, value);
+    if (end == nullptr || end == limit || !isBlank(*end)) return false;
+    cursor = const_cast<unsigned char*>(end);
     return true;
 }
 
@@ -85,12 +92,14 @@ void expectTokenStart(InStream& stream) {
 // or the end of the file after it; the blank stays unread.
 template <typename Take>
 void forEachTokenPiece(InStream& stream, Take take) {
+    unsigned char*& cursor = StreamAccess::cursor(stream);
+    unsigned char*& limit = StreamAccess::limit(stream);
     for (;;) {
-        const unsigned char* const start = stream.cursor;
-        while (stream.cursor != stream.limit && !isBlank(*stream.cursor)) ++stream.cursor;
-        take(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stream.cursor - start));
-        if (stream.cursor != stream.limit) break;
-        if (stream.refillAndPeek() < 0) break;
+        const unsigned char* const start = cursor;
+        while (cursor != limit && !isBlank(*cursor)) ++cursor;
+        take(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
+        if (cursor != limit) break;
+        if (StreamAccess::refillAndPeek(stream) < 0) break;
     }
 }
 

@@ -27,6 +27,7 @@
 
 #include "byte_model.hpp"
 #include "fuzz_support.hpp"
+#include "pattern_program.hpp"
 
 using fuzz_support::ModelStream;
 using fuzz_support::require;
@@ -77,7 +78,7 @@ void checkNode(const pattern& node) {
                 "class not in signed order");
     }
     for (int c = 0; c < 256; ++c) {
-        const bool bit = ((node.memberBits[c >> 6] >> (c & 63)) & 1u) != 0;
+        const bool bit = vorplex_internal::isMember(vorplex_internal::PatternAccess::byteClass(node), static_cast<unsigned char>(c));
         require(bit == inClass(node, static_cast<unsigned char>(c)), "membership bits differ from the class");
     }
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t bufferBytes = InStream::bufferSize;
+constexpr std::size_t bufferBytes = vorplex_internal::StreamAccess::bufferSize;
 
 using test_support::TempFile;
 

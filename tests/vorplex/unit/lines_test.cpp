@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t bufferBytes = InStream::bufferSize;
+constexpr std::size_t bufferBytes = vorplex_internal::StreamAccess::bufferSize;
 
 const unsigned char* firstStopByByte(const unsigned char* p, const unsigned char* end) {
     while (p != end && *p != 10 && *p != 13 && *p != 26) ++p;

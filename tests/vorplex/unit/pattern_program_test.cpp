@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pattern_program.hpp"
+
 namespace {
 
 // The matching rule, word for word, on the tree: a greedy run of class members, then the end or
@@ -31,7 +33,7 @@ bool ruleMatches(const pattern& node, const std::string& s, std::size_t p) {
 // A compiled pattern, and the same tree without its flat form, matched as a tree built by hand is.
 struct BothForms {
     explicit BothForms(const std::string& source) : text(source), compiled(source), bare(compiled) {
-        bare.matchProgram.reset();
+        vorplex_internal::PatternAccess::program(bare).reset();
     }
 
     void expectAgreement(const std::string& s) const {
