@@ -5,9 +5,9 @@
 
 #include "internal.hpp"
 
-namespace {
+using vorplex_internal::normalAttribute;
 
-constexpr std::uint16_t normalAttribute = 0x07;
+namespace {
 
 // Attribute bits: blue 0x1, green 0x2, red 0x4, intensity 0x8; ANSI numbers red 1, green 2, blue 4.
 int ansiColourOf(std::uint16_t attribute) {

@@ -24,7 +24,7 @@ std::string checkerTitle = "untitled checker";
 
 // 5. The random source with its default state (the full 64-bit value; only the low 48 bits
 //    ever reach an output).
-random_t rnd = {0x363296344BF00A53ULL};
+random_t rnd = {random_t::defaultState};
 
 // Set by startTest; constant-initialised, so it is false before any dynamic initialisation.
 bool vorplex_internal::standardOutputIsTestFile = false;
@@ -36,7 +36,7 @@ const char* const changeNotes[20] = {
     "Colours only on a terminal: files and pipes receive exactly the verdict text.",
     "Messages are formatted into a bounded buffer and never used as a format again.",
     "A result file that cannot be written is reported on the console with exit code 3.",
-    "Streams read through their own buffer with two bytes of put-back and no system call per byte.",
+    "Streams read through their own buffer with 16 bytes of put-back and no system call per byte.",
     "White space is exactly tab, line feed, carriage return and space.",
     "The byte 26 ends a file in the end tests, in line reading and at the start of a token.",
     "Strict mode for validators: nothing is skipped and a line must end with the platform's line end.",

@@ -1,4 +1,5 @@
-// Shared by the library's sources, never by its users.
+// Shared by the library's sources, never by its users. The platform is POSIX (Linux) with gcc
+// or clang.
 #ifndef VORPLEX_INTERNAL_HPP
 #define VORPLEX_INTERNAL_HPP
 
@@ -9,6 +10,17 @@
 #include <string>
 
 #include <vorplex>
+
+// How the library's hot and cold paths are compiled.
+#if defined(__GNUC__) || defined(__clang__)
+#define VORPLEX_NOINLINE __attribute__((noinline))
+#define VORPLEX_COLD __attribute__((noinline, cold))
+#define VORPLEX_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define VORPLEX_NOINLINE
+#define VORPLEX_COLD
+#define VORPLEX_HOT_INLINE inline
+#endif
 
 namespace vorplex_internal {
 
@@ -33,11 +45,7 @@ constexpr std::size_t formatBufferSize = 2097152;
 
 // Formats printf-style into the bounded buffer; a longer text is cut at the buffer's end. Its
 // callers carry the format checks, so the format reaching it is theirs, checked at their call.
-std::string formatBounded(const char* format, std::va_list arguments)
-#if defined(__GNUC__) || defined(__clang__)
-    __attribute__((format(printf, 1, 0)))
-#endif
-    ;
+std::string formatBounded(const char* format, std::va_list arguments) VORPLEX_PRINTF(1, 0);
 
 // Console layer: the attribute as an ANSI SGR sequence, written only when the console is a
 // terminal. Files and pipes get exactly the texts the library prints.
@@ -55,12 +63,11 @@ extern bool standardOutputIsTestFile;
 // that no report is written into a test.
 inline std::FILE* console() { return standardOutputIsTestFile ? stderr : stdout; }
 
-// The strict reading mode accepts only the platform's own text-file line end.
-#ifdef _WIN32
-constexpr bool strictLineEndIsCrLf = true;
-#else
+// The strict reading mode accepts only the platform's own text-file line end: on POSIX a lone LF.
 constexpr bool strictLineEndIsCrLf = false;
-#endif
+
+// The normal console text attribute, which every coloured text returns to.
+constexpr std::uint16_t normalAttribute = 0x07;
 
 // White space is exactly these four bytes; <cctype> isspace also takes 11 and 12.
 constexpr bool isBlank(int c) { return c == 32 || c == 10 || c == 9 || c == 13; }

@@ -2,9 +2,7 @@
 // the expect-the-end operations of validators.
 #include <vorplex>
 
-#if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -60,13 +58,8 @@ void consumeLineEnd(InStream& stream) {
 
 // A directory opens for reading on POSIX, and its first read fails.
 bool isDirectory(std::FILE* file) {
-#if defined(__unix__) || defined(__APPLE__)
     struct stat status {};
     return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-#else
-    (void)file;
-    return false;
-#endif
 }
 
 // The rest of a line that is already this long is read straight into the line's own storage:
@@ -75,16 +68,11 @@ constexpr std::size_t directReadLength = vorplex_internal::StreamAccess::bufferS
 
 // The bytes a regular file holds past the reader's position, or 0 when the file cannot say.
 std::size_t unreadFileBytes(std::FILE* file) {
-#if defined(__unix__) || defined(__APPLE__)
     struct stat status {};
     if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     const off_t position = ftello(file);
     if (position < 0 || position >= status.st_size) return 0;
     return static_cast<std::size_t>(status.st_size - position);
-#else
-    (void)file;
-    return 0;
-#endif
 }
 
 // How far a long line's storage may reach in one step on the strength of the file's size: the

@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#ifndef _WIN32
 #include <langinfo.h>
-#endif
 
 namespace vorplex_numbers {
 
@@ -54,12 +52,8 @@ inline bool isDigit(unsigned char c) { return static_cast<unsigned char>(c - '0'
 
 // Whether the current numeric locale writes the decimal point as a dot, as the fast route reads it.
 inline bool decimalPointIsDot() {
-#ifndef _WIN32
     const char* radix = nl_langinfo(RADIXCHAR);
     return radix != nullptr && radix[0] == '.' && radix[1] == '\0';
-#else
-    return false;
-#endif
 }
 
 // The count of leading digit bytes in the 8 bytes at p (little-endian), and their value.

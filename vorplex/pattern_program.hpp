@@ -11,13 +11,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__GNUC__) || defined(__clang__)
-#define VORPLEX_NOINLINE __attribute__((noinline))
-#define VORPLEX_COLD __attribute__((noinline, cold))
-#else
-#define VORPLEX_NOINLINE
-#define VORPLEX_COLD
-#endif
+#include "internal.hpp"
 
 namespace vorplex_internal {
 

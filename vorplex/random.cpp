@@ -13,11 +13,7 @@
 
 namespace {
 
-constexpr std::uint64_t defaultState = 0x363296344BF00A53ULL;
-constexpr std::uint64_t multiplier = 0x5DEECE66DULL;
-constexpr std::uint64_t addend = 0xBULL;
 constexpr std::uint64_t argumentAddend = 0x88A12C38ULL;
-constexpr std::uint64_t stateMask = 0xFFFFFFFFFFFFULL;
 
 // A byte as a signed char widened to 32 bits and read back unsigned: bytes 0x80 to 0xFF carry the
 // sign bits 0xFFFFFF00 into the seed. Spelled out on the unsigned byte, so that the result is the
@@ -159,15 +155,15 @@ std::size_t random_t::weightedReal(const std::vector<double>& weights) {
 }
 
 void registerGen(int argc, char* argv[]) {
-    std::uint64_t state = defaultState;
+    std::uint64_t state = random_t::defaultState;
     for (int i = 1; i < argc; ++i) {
         for (const char* byte = argv[i]; *byte != '\0'; ++byte) {
-            state = state * (seedValueOf(*byte) * multiplier) + addend;
+            state = state * (seedValueOf(*byte) * random_t::multiplier) + random_t::addend;
         }
         // Applied to an empty argument too, so "" and no argument seed differently.
         state += argumentAddend;
     }
-    rnd.state = state & stateMask;
+    rnd.state = state & random_t::stateMask;
     vorplex_options::keepArguments(argc, argv);
     vorplex_internal::checkStandardOutputAtExit();
 }

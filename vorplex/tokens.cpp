@@ -23,12 +23,7 @@ using vorplex_internal::StreamAccess;
 
 namespace {
 
-// The fast routes are the readers' hot path: keep them in their callers.
-#if defined(__GNUC__)
-#define VORPLEX_HOT_INLINE inline __attribute__((always_inline))
-#else
-#define VORPLEX_HOT_INLINE inline
-#endif
+// The fast routes are the readers' hot path: VORPLEX_HOT_INLINE keeps them in their callers.
 
 // Skips blanks in non-strict mode, touching the refill path only at the end of the buffer.
 VORPLEX_HOT_INLINE void skipBlanksIfLoose(InStream& stream) {

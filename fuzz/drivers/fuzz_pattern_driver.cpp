@@ -201,7 +201,7 @@ int main(int argc, char* argv[]) {
     checkTree(compiled);
 
     // Generation: the same draws from two copies of one seeded source.
-    random_t source{0x5DEECE66DULL * (flags + 1u)};
+    random_t source{random_t::multiplier * (flags + 1u)};
     random_t referenceSource = source;
     const Generation expected = referenceGeneration(compiled, referenceSource);
     if (expected.failure.empty() && !expected.tooLong) {
