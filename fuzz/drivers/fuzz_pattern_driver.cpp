@@ -17,8 +17,6 @@
 // fuzzer). Standard output is captured to compare the report; nothing else is written.
 #include <vorplex>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,32 +38,7 @@ constexpr std::size_t generationLimit = 1 << 16;  // longer draws are skipped, n
 // slice), so texts are kept to the size at which that stays well inside the time limit.
 constexpr std::size_t textLimit = 4096;
 
-std::string expectedReport;
-bool reportExpected = false;
-bool prefixOnly = false;  // an Illegal report quotes a part of the text the reference cannot name
-std::FILE* capturedOutput = nullptr;
-
-void checkReport() {
-    if (!reportExpected) fuzz_support::propertyFailed("the library ended the run where the reference goes on");
-    std::fflush(stdout);
-    std::rewind(capturedOutput);
-    std::string printed;
-    for (int c = std::fgetc(capturedOutput); c != EOF; c = std::fgetc(capturedOutput)) printed.push_back(static_cast<char>(c));
-    const bool same = prefixOnly ? printed.compare(0, expectedReport.size(), expectedReport) == 0 &&
-                                       printed.size() >= expectedReport.size() + 2 &&
-                                       printed.compare(printed.size() - 2, 2, "\"\n") == 0
-                                 : printed == expectedReport;
-    if (!same) {
-        std::fprintf(stderr, "expected report: [%s]\nprinted report:  [%s]\n", expectedReport.c_str(), printed.c_str());
-        fuzz_support::propertyFailed("report differs from the reference");
-    }
-}
-
-void expectReport(const std::string& line) {
-    expectedReport = line;
-    reportExpected = true;
-    prefixOnly = false;
-}
+using fuzz_support::expectReport;
 
 bool inClass(const pattern& node, unsigned char c) {
     return node.allowedChars.find(static_cast<char>(c)) != std::string::npos;
@@ -190,14 +163,12 @@ int main(int argc, char* argv[]) {
     const std::string data = input.substr(3 + length);
     const std::string name = (flags & 1) != 0 ? "p" : "";
 
-    capturedOutput = std::tmpfile();
-    require(capturedOutput != nullptr && dup2(fileno(capturedOutput), STDOUT_FILENO) >= 0, "capture output");
-    std::atexit(checkReport);
+    fuzz_support::captureReport("the library ended the run where the reference goes on");
 
-    expectReport("FAIL pattern: Illegal pattern (or part) \"");
-    prefixOnly = true;
+    // An Illegal report quotes a part of the text that the reference cannot name.
+    expectReport("FAIL pattern: Illegal pattern (or part) \"", true);
     const pattern compiled(text);
-    reportExpected = false;
+    fuzz_support::expectNoReport();
     checkTree(compiled);
 
     // Generation: the same draws from two copies of one seeded source.

@@ -13,8 +13,6 @@
 // nothing is written anywhere else.
 #include <vorplex>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,23 +30,9 @@ namespace {
 
 constexpr std::size_t scriptLength = 8;
 
-// What the run has promised so far: the console line the report must print, or none while
-// every reader is expected to return.
-std::string expectedReport;
-bool reportExpected = false;
-std::FILE* capturedOutput = nullptr;
-
-void checkReport() {
-    if (!reportExpected) fuzz_support::propertyFailed("the library ended the run where the reference accepts");
-    std::fflush(stdout);
-    std::rewind(capturedOutput);
-    std::string printed;
-    for (int c = std::fgetc(capturedOutput); c != EOF; c = std::fgetc(capturedOutput)) printed.push_back(static_cast<char>(c));
-    if (printed != expectedReport) {
-        std::fprintf(stderr, "expected report: [%s]\nprinted report:  [%s]\n", expectedReport.c_str(), printed.c_str());
-        fuzz_support::propertyFailed("report differs from the reference");
-    }
-}
+// What the run has promised so far is fuzz_support's report capture: the console line the
+// report must print, or none while every reader is expected to return.
+using fuzz_support::expectReport;
 
 // A token longer than 64 bytes is quoted by its first 30 and last 31 bytes.
 std::string quoted(const std::string& token) {
@@ -140,8 +124,7 @@ struct Driver {
     }
 
     void expectRefusal(const std::string& message) {
-        expectedReport = reportLine(message);
-        reportExpected = true;
+        expectReport(reportLine(message));
     }
 
     // The token the reference reads, or false with the refusal announced.
@@ -322,9 +305,7 @@ int main(int argc, char* argv[]) {
     const int mode = static_cast<unsigned char>(input[0]);
 
     // The report is read back from here; it replaces standard output for the whole run.
-    capturedOutput = std::tmpfile();
-    require(capturedOutput != nullptr && dup2(fileno(capturedOutput), STDOUT_FILENO) >= 0, "capture output");
-    std::atexit(checkReport);
+    fuzz_support::captureReport("the library ended the run where the reference accepts");
 
     Driver driver;
     driver.validator = (mode & 1) != 0;
@@ -348,11 +329,10 @@ int main(int argc, char* argv[]) {
             ModelStream probe = driver.model;
             const bool clean = probe.atFileEndAfterBlanks();
             if (driver.validator) {
-                expectedReport = "FAIL done ()\n";
+                expectReport("FAIL done ()\n");
             } else {
-                expectedReport = clean ? "ok done\n" : "wrong output format Extra information in the output file\n";
+                expectReport(clean ? "ok done\n" : "wrong output format Extra information in the output file\n");
             }
-            reportExpected = true;
             quit(Ok, "done");
         }
         driver.run(step % ReaderCount, step / ReaderCount);
