@@ -21,35 +21,13 @@
 #include <cstdio>
 #include <string>
 
+#include "driver_support.hpp"
+
 namespace core_ops {
 
-inline std::string visible(const std::string& bytes) {
-    std::string shown;
-    for (const char byte : bytes) {
-        const unsigned char c = static_cast<unsigned char>(byte);
-        if (c >= 32 && c <= 126 && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        }
-    }
-    return shown;
-}
+using driver_support::visible;
 
-inline std::string unescape(const std::string& text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
-}
+inline std::string unescape(const std::string& text) { return driver_support::decodeEscapes(text); }
 
 inline InStream& streamNamed(const std::string& name) {
     if (name == "output") return outputStream;

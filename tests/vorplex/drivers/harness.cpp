@@ -3,7 +3,7 @@
 //
 //   harness [option]... -- <program> [<argument>]...
 //
-//   --fill <path> <count> <text>  append <text> (\n stands for a line feed) <count> times to <path>
+//   --fill <path> <count> <text>  append <text> (escapes as in driver_support.hpp) <count> times to <path>
 //   --chmod <path> <octal mode>   change the mode of <path>
 //   --no-dac                      run without root's power to pass file permissions
 //                                 (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that mode 000 refuses
@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "driver_support.hpp"
+
 namespace {
 
 struct Options {
@@ -51,15 +53,7 @@ struct Options {
 }
 
 void fill(const std::string& path, long count, const std::string& text) {
-    std::string unit;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            unit += '\n';
-            ++i;
-        } else {
-            unit += text[i];
-        }
-    }
+    const std::string unit = driver_support::decodeEscapes(text);
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) complain("cannot fill " + path, 126);
     // Written a block at a time: a count of 10^8 single bytes takes a moment, not minutes.

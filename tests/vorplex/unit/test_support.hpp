@@ -13,6 +13,7 @@
 
 #include <vorplex>
 
+#include "../drivers/driver_support.hpp"
 #include "internal.hpp"
 
 namespace test_support {
@@ -50,26 +51,7 @@ struct ScratchFolder {
     }
 };
 
-// Table rows write a byte as \xNN and N spaces as \pN; any other escaped byte stands for itself,
-// so \\ is one backslash.
-inline std::string decodeEscapes(const std::string& text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            bytes += text[i];
-        } else if (text[i + 1] == 'x') {
-            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else if (text[i + 1] == 'p') {
-            const std::size_t end = text.find(';', i);
-            bytes.append(std::stoul(text.substr(i + 2, end - i - 2)), ' ');
-            i = end;
-        } else {
-            bytes += text[++i];
-        }
-    }
-    return bytes;
-}
+using driver_support::decodeEscapes;
 
 // The three global streams and the report settings as a program finds them at its start.
 inline void freshGlobals() {
