@@ -30,22 +30,16 @@ ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import make_single_header  # noqa: E402  (scripts/ is not a package)
 
-HAND_WRITTEN_DIR = os.path.join(ROOT, "problem", "tests")
-TEST_COUNT = 17
-HAND_WRITTEN_TESTS = [1, 2, 13, 14, 15, 16, 17]
-GENERATOR_ARGS = ["3", "1", "1"]  # writes tests 3 to 12
-GENERATED_TESTS = list(range(3, 13))
+from judging.orvels import (EXPECTED_SCORES, GENERATED_TESTS, GENERATOR_ARGS, HAND_WRITTEN_TESTS,  # noqa: E402
+                            REFERENCE, TEST_COUNT, TIME_LIMIT_SECONDS, CHECKER_TIME_LIMIT_SECONDS,
+                            hand_written_dir)
+
 SAMPLE_TESTS = [1, 2]
-REFERENCE = "orvels_kq"
 SUBMISSIONS = {
     "accepted": ["orvels_kq"],
     "partially_accepted": ["orvels_kq_int32", "orvels_kq_int64"],
     "wrong_answer": ["orvels_kq_int32_wa"],
 }
-# What the judging run expects of each; the format has no place for it, so each source says it.
-EXPECTED_SCORES = {"orvels_kq": 100, "orvels_kq_int32": 30, "orvels_kq_int64": 30, "orvels_kq_int32_wa": 0}
-TIME_LIMIT_SECONDS = 2  # ./judge --time-limit default
-CHECKER_TIME_LIMIT_SECONDS = 60  # ./judge --checker-time-limit default
 PROBLEM_UUID = "5b0c7f1e-2d7a-4c3e-9a61-0e5f3c8d2b47"  # fixed: the same problem in every export
 RIGHTS_OWNER = "the orvels package developers"
 
@@ -77,7 +71,7 @@ def make_tests(gen, tests_dir):
     """Tests 1 to 17 as files named by their number: the hand-written ones from problem/tests/,
     3 to 12 from gen. tests_dir must exist."""
     for number in HAND_WRITTEN_TESTS:
-        shutil.copyfile(os.path.join(HAND_WRITTEN_DIR, str(number)), os.path.join(tests_dir, str(number)))
+        shutil.copyfile(os.path.join(hand_written_dir(), str(number)), os.path.join(tests_dir, str(number)))
     done = run_program([gen] + GENERATOR_ARGS, tests_dir)
     missing = [n for n in GENERATED_TESTS if not os.path.isfile(os.path.join(tests_dir, str(n)))]
     if done.returncode != 0 or missing:
@@ -297,7 +291,7 @@ def write_programs(package):
     for folder, names in SUBMISSIONS.items():
         for name in names:
             source = self_contained_source(os.path.join(ROOT, "solutions", name + ".cpp"), ["ORVELS_STANDARD_STREAMS"],
-                                           "// Expected score: %d of 100.\n" % EXPECTED_SCORES[name])
+                                           "// @EXPECTED_SCORE@: %d (of 100)\n" % EXPECTED_SCORES[name])
             write_text(os.path.join(package, "submissions", folder, name + ".cpp"), source)
 
 

@@ -31,6 +31,8 @@ EXPECTED_SCORES = {
 }
 SOLUTIONS = list(EXPECTED_SCORES)
 TOOLS = ["gen", "validator", "checker", "valuer"]
+TIME_LIMIT_SECONDS = 2.0  # per solution run, unless --time-limit says otherwise
+CHECKER_TIME_LIMIT_SECONDS = 60.0  # per check, unless --checker-time-limit says otherwise
 TOOL_SECONDS = 60.0  # gen and the valuer: they are the package's own, a cap only against a hang
 
 # Verdict: (ejudge status, colour). Statuses as ejudge writes them for the valuer; a memory limit
