@@ -1,10 +1,10 @@
 // The protocol tables behind the verdict path, the ICPC feedback files and the readable form of
 // a message written into them.
 //
-//   verdict -> exit code:      Ok   WrongAnswer  PresentationError  Fail  PartiallyCorrect(n)
-//     the library's own         0        1               2            3     n
-//     ICPC checker             42       43              43            3     42, score.txt holds n
-//     ICPC validator           43       43              43           43     43
+//   verdict -> exit code:   Ok  WrongAnswer  PresentationError  Fail  ExtraOutput  PartiallyCorrect(n)
+//     the library's own      0       1               2            3        2        n
+//     ICPC checker          42      43              43            3       43        42, score.txt holds n
+//     ICPC validator        43      43              43           43       43        43
 //
 // An ICPC validator only ever refuses through a verdict (every report on standard input is a
 // Fail); its "valid" is the end of main, which the exit hook below turns from 0 into 42.
@@ -16,14 +16,14 @@
 namespace {
 
 struct ExitCodes {
-    int fixed[4];           // Ok, WrongAnswer, PresentationError, Fail
-    bool partialIsScore;    // PartiallyCorrect(n) exits with n itself
-    int partial;            // else with this code
+    int fixed[5];         // Ok, WrongAnswer, PresentationError, Fail, ExtraOutput
+    bool partialIsScore;  // PartiallyCorrect(n) exits with n itself
+    int partial;          // else with this code
 };
 
-constexpr ExitCodes classicCodes = {{0, 1, 2, 3}, true, 0};
-constexpr ExitCodes icpcCheckerCodes = {{42, 43, 43, 3}, false, 42};
-constexpr ExitCodes icpcValidatorCodes = {{43, 43, 43, 43}, false, 43};
+constexpr ExitCodes classicCodes = {{0, 1, 2, 3, 2}, true, 0};
+constexpr ExitCodes icpcCheckerCodes = {{42, 43, 43, 3, 43}, false, 42};
+constexpr ExitCodes icpcValidatorCodes = {{43, 43, 43, 43, 43}, false, 43};
 
 constexpr int icpcValid = 42;
 constexpr int partiallyCorrectBase = 5;

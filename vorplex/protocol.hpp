@@ -19,7 +19,7 @@ enum class Role { Unregistered, Checker, Validator };
 bool speaksIcpc();
 void setRole(Role role);
 
-// The exit code of a verdict that is final (ExtraOutput already a presentation error).
+// The exit code of a verdict that is not negative.
 int exitCode(Verdict verdict);
 
 // The feedback directory of an ICPC checker; none (empty) until the checker registers, and
