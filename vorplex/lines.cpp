@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "internal.hpp"
 #include "linescan.hpp"
@@ -75,22 +76,26 @@ std::size_t unreadFileBytes(std::FILE* file) {
     return static_cast<std::size_t>(status.st_size - position);
 }
 
-// How far a long line's storage may reach in one step on the strength of the file's size: the
-// rest of the file is reserved at once when it is at most this many times the line so far. Doubling alone would
-// copy the line and fault in fresh pages at every step; the bound keeps the reservation
-// proportional to the line, as geometric growth does, whatever the size of the file.
-constexpr std::size_t wholeFileReach = 8;
-
-// The next capacity of a long line of `size` bytes: twice the current one, or the whole rest
-// of the file when that is near enough, with one byte to spare so that the end of the file is
-// met inside the storage.
-std::size_t grownCapacity(const InStream& stream, const std::string& line) {
+// Makes room for a long line: the whole rest of a regular file at once, with one byte to spare
+// so that the end of the file is met inside the storage, or else twice the current capacity.
+// Only address space is taken at once: the pages are touched as the line is read into them, and
+// a line that ends early gives the excess back. Where the whole rest cannot be had (a limit on
+// the address space), doubling goes on as for any other file, so a line that fits in memory
+// never fails for the size of the file around it. Doubling alone copies the line at every step
+// and faults in a third more pages on a line of 50 MB.
+void reserveForLongLine(const InStream& stream, std::string& line) {
     const std::size_t size = line.size();
     const std::size_t doubled = std::max(2 * line.capacity(), size + vorplex_internal::StreamAccess::bufferSize);
     const std::size_t unread = unreadFileBytes(stream.fileHandle);
-    if (unread == 0) return doubled;
-    const std::size_t whole = size + unread + 1;
-    return whole > doubled && whole / wholeFileReach <= size ? whole : doubled;
+    if (unread != 0 && size + unread + 1 > doubled) {
+        try {
+            line.reserve(size + unread + 1);
+            return;
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
+    line.reserve(doubled);
 }
 
 // Reads the rest of a long line into `line` from the file itself, at most a buffer's length at
@@ -102,7 +107,7 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
     unsigned char* const data = StreamAccess::data(stream);
     std::size_t size = line.size();
     for (;;) {
-        if (size == line.capacity()) line.reserve(grownCapacity(stream, line));
+        if (size == line.capacity()) reserveForLongLine(stream, line);
         const std::size_t room = std::min(StreamAccess::bufferSize, line.capacity() - size);
         line.resize(size + room);
         unsigned char* const space = reinterpret_cast<unsigned char*>(&line[size]);
