@@ -23,7 +23,12 @@
 #include <link.h>
 #endif
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "internal.hpp"
+#include "linescan.hpp"
 #include "pattern_program.hpp"
 
 using vorplex_internal::isMember;
@@ -177,6 +182,56 @@ bool sameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
     return n == 0 || *a == *b;
 }
 
+// A subject read in place from the stream's buffer has at least this many bytes after its end
+// that may be loaded (never used): then a short stretch of bytes is compared, and a short run
+// counted, with one vector compare and no branch on its length. The program's texts are padded
+// as far.
+constexpr std::ptrdiff_t paddedTail = 16;
+
+#if defined(__SSE2__)
+// Whether the n <= 16 bytes at a and b are equal; 16 bytes may be loaded at each.
+bool samePaddedBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const unsigned differing = ~static_cast<unsigned>(_mm_movemask_epi8(equal)) & ((1u << n) - 1);
+    return differing == 0;
+}
+
+// How many of the 16 bytes at s, counted from the first, lie in [low, low + width] before the
+// first that does not; 16 bytes may be loaded at s.
+std::ptrdiff_t paddedRangeRun(const unsigned char* s, unsigned char low, unsigned char width) {
+    const __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                         _mm_set1_epi8(static_cast<char>(low)));
+    const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(width))), shifted);
+    const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(inside));  // bit 16 always set
+    return __builtin_ctz(outside);
+}
+#endif
+
+// Whether the step's bytes come at `at`, which has at least step.length bytes before its end.
+template <bool Padded>
+bool bytesAt(const Step& step, const unsigned char* at) {
+#if defined(__SSE2__)
+    if (Padded && step.length <= static_cast<std::uint32_t>(paddedTail)) return samePaddedBytes(at, step.text, step.length);
+#endif
+    return sameBytes(at, step.text, step.length);
+}
+
+// The length of the short run at [at, end), at most its maxCount.
+template <bool Padded>
+std::ptrdiff_t shortRunAt(const Step& step, const unsigned char* at, const unsigned char* end) {
+    const unsigned char low = step.set.rangeLow[0];
+    const unsigned char width = step.set.rangeWidth[0];
+    const std::ptrdiff_t limit = std::min(end - at, static_cast<std::ptrdiff_t>(step.maxCount));
+#if defined(__SSE2__)
+    if (Padded) return std::min(limit, paddedRangeRun(at, low, width));
+#endif
+    std::ptrdiff_t run = 0;
+    while (run != limit && static_cast<unsigned char>(at[run] - low) <= width) ++run;
+    return run;
+}
+
+template <bool Padded>
 bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* end);
 
 // Stands for "an alternative matched" where a step to follow is expected.
@@ -185,6 +240,7 @@ const Step matchedMark{};
 // The alternatives of a choice that the next byte leaves open, but the last, each tried by a
 // call. The result is matchedMark when one of them matches, otherwise the first step of the last
 // one to follow, or null when none is open.
+template <bool Padded>
 VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsigned char* at, const unsigned char* end) {
     const Step* const* const alternatives = choice.alternatives;
     const std::size_t p = 0;
@@ -193,35 +249,34 @@ VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsign
         std::uint64_t open = at == end ? choice.startsAtEnd : choice.startTable[*at];
         if (open == 0) return nullptr;
         for (; (open & (open - 1)) != 0; open &= open - 1) {
-            if (runsFrom(alternatives[lowestBit(open)], at, end)) return &matchedMark;
+            if (runsFrom<Padded>(alternatives[lowestBit(open)], at, end)) return &matchedMark;
         }
         return alternatives[lowestBit(open)];
     }
     const std::uint32_t count = choice.length;
     for (std::uint32_t k = 0; k + 1 < count; ++k) {
-        if (!ruledOutAt(*alternatives[k], at, size, p) && runsFrom(alternatives[k], at, end)) return &matchedMark;
+        if (!ruledOutAt(*alternatives[k], at, size, p) && runsFrom<Padded>(alternatives[k], at, end)) return &matchedMark;
     }
     return alternatives[count - 1];
 }
 
 // Runs the program from step on the subject's bytes [at, end). Only the alternatives tried
 // before the last one still open are calls, so the stack grows with the nesting of alternatives
-// in the pattern text and never with the subject.
+// in the pattern text and never with the subject. Padded: paddedTail bytes after end may be
+// loaded.
+template <bool Padded>
 bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* const end) {
     // Tests in place of a jump table: each is a branch of its own, which predicts better along a
     // path through the program than one indirect jump shared by every step.
     for (;;) {
         const Op op = step->op;
         if (op == Op::Bytes) {
-            if (static_cast<std::size_t>(end - at) < step->length || !sameBytes(at, step->text, step->length)) return false;
+            if (static_cast<std::size_t>(end - at) < step->length || !bytesAt<Padded>(*step, at)) return false;
             at += step->length;
         } else if (op == Op::ShortRun) {
-            const unsigned char low = step->set.rangeLow[0];
-            const unsigned char width = step->set.rangeWidth[0];
-            const unsigned char* const stop = at + std::min(end - at, static_cast<std::ptrdiff_t>(step->maxCount));
-            const unsigned char* const from = at;
-            while (at != stop && static_cast<unsigned char>(*at - low) <= width) ++at;
-            if (at - from < step->minCount) return false;
+            const std::ptrdiff_t run = shortRunAt<Padded>(*step, at, end);
+            if (run < step->minCount) return false;
+            at += run;
         } else if (op == Op::Run) {
             // The run can stop at maxCount: counting further only decides "shorter than
             // minCount", and minCount <= maxCount.
@@ -233,7 +288,7 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
             // Usually the next byte leaves one alternative open, which is followed here.
             const Step* next = step->soleStart != nullptr ? step->soleStart[at == end ? 256 : *at] : nullptr;
             if (next == nullptr) {
-                next = followAlternatives(*step, at, end);
+                next = followAlternatives<Padded>(*step, at, end);
                 if (next == nullptr) return false;
                 if (next == &matchedMark) return true;
             }
@@ -395,7 +450,7 @@ std::string mismatchMessage(const char* kind, const char* namedKind, const std::
 
 bool pattern::fullyMatches(const std::string& s) const {
     const auto* subject = reinterpret_cast<const unsigned char*>(s.data());
-    if (matchProgram != nullptr) return runsFrom(matchProgram->steps.data(), subject, subject + s.size());
+    if (matchProgram != nullptr) return runsFrom<false>(matchProgram->steps.data(), subject, subject + s.size());
     return matchesFrom(this, subject, s.size(), 0);
 }
 
@@ -414,6 +469,23 @@ template <typename Text>
 template <typename Text>
 std::string readLineMatching(InStream& stream, const Text& ptrn, const std::string* name) {
     const pattern& compiled = compiledPattern(ptrn);
+    const MatchProgram* const program = PatternAccess::program(compiled).get();
+    unsigned char*& cursor = vorplex_internal::StreamAccess::cursor(stream);
+    const unsigned char* const limit = vorplex_internal::StreamAccess::limit(stream);
+    if (program != nullptr && stream.hasFile()) {
+        // The usual line lies whole in the buffer and ends in an LF that ends it alone, as
+        // readLine takes it in place; it is matched where it lies, with the buffer's bytes after
+        // it as the padding.
+        const unsigned char* const stop = vorplex_internal::findLineStop(cursor, limit);
+        const bool loneLineFeedEnds = !stream.strictMode || !vorplex_internal::strictLineEndIsCrLf;
+        if (limit - stop >= paddedTail && *stop == 10 && loneLineFeedEnds) {
+            const bool matches = runsFrom<true>(program->steps.data(), cursor, stop);
+            std::string line(reinterpret_cast<const char*>(cursor), static_cast<std::size_t>(stop - cursor));
+            cursor += stop - cursor + 1;
+            if (!matches) quitMismatch(stream, "Line", "Line", line, ptrn, name);
+            return line;
+        }
+    }
     std::string line = stream.readLine();
     if (!compiled.fullyMatches(line)) quitMismatch(stream, "Line", "Line", line, ptrn, name);
     return line;

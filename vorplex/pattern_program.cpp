@@ -136,6 +136,8 @@ private:
         tables = std::min(tables, MatchProgram::maxTables);
         program.startTables.resize(tables);
         program.soleTables.resize(tables);
+        // The matcher may load 16 bytes at any byte of a text.
+        program.bytes.append(16, '\0');
         for (Step& step : program.steps) {
             if (step.op == Op::Bytes) step.text = reinterpret_cast<const unsigned char*>(program.bytes.data()) + step.offset;
             if (step.op == Op::Choice) step.alternatives = program.entries.data() + step.offset;

@@ -22,6 +22,7 @@ struct PatternAccess {
     static ByteClass& byteClass(pattern& node) { return node.byteClass; }
     static const ByteClass& byteClass(const pattern& node) { return node.byteClass; }
     static std::shared_ptr<const MatchProgram>& program(pattern& node) { return node.matchProgram; }
+    static const std::shared_ptr<const MatchProgram>& program(const pattern& node) { return node.matchProgram; }
 };
 
 // The program is a list of steps. A sequence is its steps one after another; a run of single
