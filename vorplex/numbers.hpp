@@ -93,15 +93,28 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin, con
     std::uint64_t magnitude = 0;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (end - p >= 24) {
-        // Eight digits at a time; 24 bytes cover any 19 digits and the byte after them.
-        for (int word = 0; word < 3; ++word) {
-            std::uint64_t part = 0;
-            const unsigned count = fast::leadingDigitsOfWord(p, part);
-            magnitude = magnitude * fast::powersOfTen[count] + part;
-            p += count;
-            if (count < 8) break;
+        // Eight digits at a time; 24 bytes cover any 19 digits and the byte after them. Each word
+        // is loaded where it lies if the words before it are all digits, so that no load waits
+        // for the count of the word before: the end is known one count after the loads.
+        std::uint64_t first = 0;
+        const unsigned firstCount = fast::leadingDigitsOfWord(p, first);
+        if (firstCount < 8) {
+            magnitude = first;
+            p += firstCount;
+        } else {
+            std::uint64_t second = 0;
+            const unsigned secondCount = fast::leadingDigitsOfWord(p + 8, second);
+            if (secondCount < 8) {
+                magnitude = first * fast::powersOfTen[secondCount] + second;
+                p += 8 + secondCount;
+            } else {
+                std::uint64_t third = 0;
+                const unsigned thirdCount = fast::leadingDigitsOfWord(p + 16, third);
+                if (16 + thirdCount > fast::maxDigits) return nullptr;
+                magnitude = (first * fast::powersOfTen[8] + second) * fast::powersOfTen[thirdCount] + third;
+                p += 16 + thirdCount;
+            }
         }
-        if (static_cast<std::size_t>(p - digits) > fast::maxDigits) return nullptr;
     } else
 #endif
     {
