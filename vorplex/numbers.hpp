@@ -143,6 +143,24 @@ inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const u
     const unsigned char* p = begin;
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+')) ++p;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (end - p >= 24) {
+        // The usual real, fewer than 8 digits on each side of the point, as two words of digits:
+        // the same digits, and so the same value, as the loops below take one at a time.
+        std::uint64_t integerPart = 0;
+        const unsigned integerCount = fast::leadingDigitsOfWord(p, integerPart);
+        if (integerCount >= 1 && integerCount < 8 && p[integerCount] == '.') {
+            std::uint64_t fractionPart = 0;
+            const unsigned fractionCount = fast::leadingDigitsOfWord(p + integerCount + 1, fractionPart);
+            if (fractionCount >= 1 && fractionCount < 8) {
+                if (!fast::decimalPointIsDot()) return nullptr;
+                const double integer = static_cast<double>(integerPart * fast::powersOfTen[fractionCount] + fractionPart);
+                value = (negative ? -integer : integer) / fast::exactPowersOfTen[fractionCount];
+                return p + integerCount + 1 + fractionCount;
+            }
+        }
+    }
+#endif
     std::uint64_t mantissa = 0;
     std::size_t digitCount = 0;
     const unsigned char* const integerStart = p;
