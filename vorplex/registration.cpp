@@ -30,7 +30,6 @@ constexpr const char* usagePrefix = "Program must be run with the following argu
 constexpr const char* classicUsage = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
 constexpr const char* icpcUsage = "<input-file> <answer-file> <feedback-dir> [<flag>...] < output-file";
 constexpr std::uint16_t helpColour = 0x0B;
-constexpr std::uint16_t normalColour = 0x07;
 
 // The test file standard output was last sent to. A write to it that fails is reported on
 // standard error, like every report once standard output is a test file.
@@ -64,7 +63,7 @@ const char* usageArguments() { return vorplex_protocol::speaksIcpc() ? icpcUsage
     setConsoleColour(helpColour);
     std::printf("VORPLEX %s, %s\n", libraryVersion, homeAndAuthors);
     std::printf("Checker name: \"%s\"\n", checkerTitle.c_str());
-    setConsoleColour(normalColour);
+    setConsoleColour(vorplex_internal::normalAttribute);
     std::fputs("\n", stdout);
     std::fputs("Latest features: \n", stdout);
     for (const char* note : changeNotes) std::printf("*) %s\n", note);

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr std::uint16_t normalColour = 0x07;
-
 struct VerdictStyle {
     const char* prefix;
     std::uint16_t colour;
@@ -131,12 +129,12 @@ void InStream::quit(Verdict verdict, const std::string& message) {
         xmlResult = false;
         quit(Fail, "Can not write to Result file");
     }
-    printColoured(normalColour, text);
+    printColoured(vorplex_internal::normalAttribute, text);
     std::fputc('\n', vorplex_internal::console());
     inputStream.closeFile();
     outputStream.closeFile();
     answerStream.closeFile();
-    setConsoleColour(normalColour);
+    setConsoleColour(vorplex_internal::normalAttribute);
     if (!resultFile.empty()) std::fputs("See file to check exit message\n", vorplex_internal::console());
     endProcess(vorplex_protocol::exitCode(verdict));
 }
@@ -187,7 +185,7 @@ void printColoured(std::uint16_t attribute, const std::string& text) {
     if (!resultFile.empty()) return;
     setConsoleColour(attribute);
     std::fwrite(text.data(), 1, text.size(), vorplex_internal::console());
-    setConsoleColour(normalColour);
+    setConsoleColour(vorplex_internal::normalAttribute);
 }
 
 void writeXmlEscaped(std::FILE* file, const char* text) {

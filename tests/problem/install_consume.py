@@ -104,7 +104,7 @@ def build_as_subdirectory(args, failures):
     check_checker(os.path.join(build, "checker"), args.scratch, failures)
 
     for folder, _, names in os.walk(build):
-        for name in sorted(set(names) & {"orvels_kq", "vorplex_pattern_table", "registration_start_test"}):
+        for name in sorted(set(names) & {"orvels_kq", "vorplex_pattern_test", "registration_start_test"}):
             failures.append("subdirectory build made our program or test %s" % os.path.join(folder, name))
     listed = run(["ctest", "--test-dir", build, "-N"], stdout=subprocess.PIPE).stdout.decode()
     if "Total Tests: 0" not in listed:
