@@ -23,8 +23,14 @@ function(vorplex_case_program case_dir out)
   set(${out} "${program}" PARENT_SCOPE)
 endfunction()
 
-# vorplex_add_cases(<part>): register the cases below ${CMAKE_CURRENT_SOURCE_DIR}/cases.
+# vorplex_add_cases(<part> [BIN <folder>]): register the cases below ${CMAKE_CURRENT_SOURCE_DIR}/cases,
+# whose programs are found in the programs folder, or in BIN (a script kept in the source tree).
 function(vorplex_add_cases part)
+  cmake_parse_arguments(arg "" "BIN" "" ${ARGN})
+  set(bin_dir ${VORPLEX_BIN_DIR})
+  if(arg_BIN)
+    set(bin_dir ${arg_BIN})
+  endif()
   file(GLOB concerns LIST_DIRECTORIES true CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/cases/*)
   foreach(concern_dir IN LISTS concerns)
@@ -40,7 +46,7 @@ function(vorplex_add_cases part)
       get_filename_component(case ${case_dir} NAME)
       add_test(NAME ${part}/${concern}/${case}
                COMMAND ${Python3_EXECUTABLE} ${VORPLEX_CASE_RUNNER}
-                       --bin ${VORPLEX_BIN_DIR} ${case_dir})
+                       --bin ${bin_dir} ${case_dir})
       set_tests_properties(${part}/${concern}/${case} PROPERTIES LABELS "case;${part}" TIMEOUT 60)
       vorplex_case_program(${case_dir} program)
       if(program IN_LIST VORPLEX_SINGLE_FILE_PROGRAMS)

@@ -11,19 +11,11 @@ sys.path.insert(0, ROOT)
 from judging import export  # noqa: E402
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
-PUBLIC_HEADER = os.path.join(ROOT, "vorplex", "vorplex")
 
 
 def skip(reason):
     print("skipped: " + reason)
     sys.exit(SKIP)
-
-
-def require_icpc_protocol():
-    """The exported checker and validator speak the ICPC protocol only once the library has it."""
-    with open(PUBLIC_HEADER, encoding="utf-8") as f:
-        if "VORPLEX_PROTOCOL_ICPC" not in f.read():
-            skip("the library has no VORPLEX_PROTOCOL_ICPC yet, so the exported validators cannot pass")
 
 
 def fresh_export(bin_dir, scratch, name="orvels", make_zip=False):

@@ -39,7 +39,6 @@ def main():
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--cxx", required=True)
     args = parser.parse_args()
-    package_support.require_icpc_protocol()
 
     package = package_support.fresh_export(args.bin, args.scratch)
     validator = package_support.build_program(args.cxx, os.path.join(package, "input_validators", "validator"),

@@ -33,7 +33,6 @@ def main():
     args = parser.parse_args()
     if not os.access(args.verifyproblem, os.X_OK):
         package_support.skip("%s is absent (a clone without the shared tools)" % args.verifyproblem)
-    package_support.require_icpc_protocol()
 
     package = package_support.fresh_export(args.bin, args.scratch)
     done = subprocess.run([args.verifyproblem, package, "-p", "config", "validators", "graders", "data",
