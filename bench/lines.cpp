@@ -74,6 +74,22 @@ std::uint64_t limitLines(const char* path) {
     return sum;
 }
 
+// The limit with each line made a fresh string, as a reader that returns one must: what the
+// allocation, the copy and the release of the strings add to finding the lines.
+std::uint64_t limitLinesAsStrings(const char* path) {
+    const bench::MappedFile file(path);
+    std::uint64_t sum = 0;
+    const char* p = file.begin;
+    while (p != file.end) {
+        const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        if (end == nullptr) end = file.end;
+        const std::string line(p, static_cast<std::size_t>(end - p));
+        sum = tally(sum, line.data(), line.size());
+        p = end == file.end ? end : end + 1;
+    }
+    return sum;
+}
+
 // The least a reader that returns the line as a fresh string can do: one string of the file's
 // size, filled with one read(2) (looped only if the kernel returns less), no scan for the end.
 std::uint64_t floorLongLine(const char* path) {
@@ -98,6 +114,7 @@ const bench::Registration linesSection({40, "lines", writeLines,
                                         {{"vorplex readLine", Role::Library, vorplexLines},
                                          {"POSIX getline", Role::Scanf, posixGetline},
                                          {"std::getline", Role::Other, standardGetline},
+                                         {"memchr + string", Role::Other, limitLinesAsStrings},
                                          {"memchr (limit)", Role::Limit, limitLines}}});
 
 const bench::Registration longLineSection({50, "long_line", writeLongLine,
