@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.hpp"
 
@@ -345,6 +347,68 @@ TEST(PatternReading, RefusalsQuoteTheValueAndThePatternAsGiven) {
         });
         EXPECT_EQ(ending.console, c.shown) << c.ptrn << " on " << c.input;
         EXPECT_EQ(ending.exitCode, c.exitCode) << c.ptrn << " on " << c.input;
+    }
+    test_support::freshGlobals();
+}
+
+// A line read against a pattern is judged as fullyMatches judges it, wherever it lies: whole in
+// the stream's buffer (matched where it lies), across a refill, or as the file's last line.
+TEST(PatternReading, AgreesWithFullyMatchesWhereverTheLineLies) {
+    constexpr std::size_t fileSize = 3 * 65536 + 1000;  // several refills of the stream's buffer
+    random_t source{99};
+    for (const char* text : {"(yes|no|maybe)", "[a-z]{1,10}", "[0-9]{1,5} [0-9]{0,30}", "x[a-c]{0,40}y",
+                             "(abc|abd|b)", "[A-Za-z0-9]{20,70}"}) {
+        const pattern p(text);
+        std::vector<std::string> lines;
+        std::string file;
+        while (file.size() < fileSize) {
+            const std::string s = p.next(source);
+            if (!p.fullyMatches(s)) continue;
+            lines.push_back(s);
+            file += s + "\n";
+        }
+        // A refused line: one byte of a matching line changed, or one byte added.
+        const auto refusedLine = [&] {
+            for (;;) {
+                std::string s = lines[static_cast<std::size_t>(source.next(static_cast<int>(lines.size())))];
+                if (!s.empty() && source.next(2) == 0) {
+                    s[static_cast<std::size_t>(source.next(static_cast<int>(s.size())))] = '#';
+                } else {
+                    s += static_cast<char>("az9 #"[source.next(5)]);
+                }
+                if (!p.fullyMatches(s)) return s;
+            }
+        };
+        const test_support::ScratchFolder scratch;
+        const auto readAll = [&](const std::string& content) {
+            test_support::freshGlobals();
+            std::ofstream("lines", std::ios::binary | std::ios::trunc) << content;
+            std::vector<std::string> got;
+            const test_support::Ending ending = test_support::runCapturingReport([&] {
+                inputStream.openFile("lines", Input);
+                while (!inputStream.atFileEnd()) got.push_back(inputStream.readLine(text));
+                inputStream.closeFile();
+            });
+            return std::make_pair(ending, got);
+        };
+
+        const auto [accepted, got] = readAll(file);
+        EXPECT_EQ(accepted.exitCode, -1) << text << ": " << accepted.console;
+        EXPECT_EQ(got, lines) << text;
+
+        for (int round = 0; round < 24; ++round) {
+            // Every few rounds the refused line is the last one, without a line end.
+            const std::size_t k = static_cast<std::size_t>(source.next(static_cast<int>(lines.size())));
+            const bool last = round % 4 == 0;
+            std::string content;
+            for (std::size_t i = 0; i < (last ? lines.size() : k); ++i) content += lines[i] + "\n";
+            const std::string bad = refusedLine();
+            content += last ? bad : bad + "\n" + file;
+            const auto [refused, read] = readAll(content);
+            EXPECT_EQ(refused.exitCode, 3) << text << ": \"" << bad << "\" after " << read.size() << " lines";
+            EXPECT_NE(refused.console.find("doesn't correspond to pattern"), std::string::npos) << refused.console;
+            EXPECT_EQ(read.size(), last ? lines.size() : k) << text;
+        }
     }
     test_support::freshGlobals();
 }
