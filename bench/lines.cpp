@@ -23,7 +23,8 @@ void writeLongLine(std::FILE* file) { bench::writeLongLetterLine(file, 7); }
 
 // Lines and their bytes, so that every reader must see the same line breaks.
 std::uint64_t tally(std::uint64_t sum, const char* data, std::size_t size) {
-    return sum + 1000000007ULL * size + (size > 0 ? static_cast<unsigned char>(data[size - 1]) : 0) + 1;
+    return sum + 1000000007ULL * size +
+           (size > 0 ? static_cast<unsigned char>(data[size - 1]) : 0) + 1;
 }
 
 std::uint64_t vorplexLines(const char* path) {
@@ -66,7 +67,8 @@ std::uint64_t limitLines(const char* path) {
     std::uint64_t sum = 0;
     const char* p = file.begin;
     while (p != file.end) {
-        const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        const char* end =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
         if (end == nullptr) end = file.end;
         sum = tally(sum, p, static_cast<std::size_t>(end - p));
         p = end == file.end ? end : end + 1;
@@ -81,7 +83,8 @@ std::uint64_t limitLinesAsStrings(const char* path) {
     std::uint64_t sum = 0;
     const char* p = file.begin;
     while (p != file.end) {
-        const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        const char* end =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
         if (end == nullptr) end = file.end;
         const std::string line(p, static_cast<std::size_t>(end - p));
         sum = tally(sum, line.data(), line.size());
@@ -110,14 +113,18 @@ std::uint64_t floorLongLine(const char* path) {
 
 using bench::Role;
 
-const bench::Registration linesSection({40, "lines", writeLines,
+const bench::Registration linesSection({40,
+                                        "lines",
+                                        writeLines,
                                         {{"vorplex readLine", Role::Library, vorplexLines},
                                          {"POSIX getline", Role::Scanf, posixGetline},
                                          {"std::getline", Role::Other, standardGetline},
                                          {"memchr + string", Role::Other, limitLinesAsStrings},
                                          {"memchr (limit)", Role::Limit, limitLines}}});
 
-const bench::Registration longLineSection({50, "long_line", writeLongLine,
+const bench::Registration longLineSection({50,
+                                           "long_line",
+                                           writeLongLine,
                                            {{"vorplex readLine", Role::Library, vorplexLines},
                                             {"POSIX getline", Role::Scanf, posixGetline},
                                             {"std::getline", Role::Other, standardGetline},

@@ -62,10 +62,12 @@ int runChild(const std::string& sectionName, const std::string& readerName, cons
             if (readerName != reader.name) continue;
             const auto start = std::chrono::steady_clock::now();
             checksum = reader.read(path);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
     }
-    std::fprintf(stderr, "%.6f %llu %ld\n", seconds, static_cast<unsigned long long>(checksum), peakResidentKiB());
+    std::fprintf(stderr, "%.6f %llu %ld\n", seconds, static_cast<unsigned long long>(checksum),
+                 peakResidentKiB());
     return 0;
 }
 
@@ -88,7 +90,8 @@ Measurement measure(const std::string& self, const std::string& section, const s
     std::string report;
     char chunk[256];
     ssize_t got = 0;
-    while ((got = read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<std::size_t>(got));
+    while ((got = read(channel[0], chunk, sizeof chunk)) > 0)
+        report.append(chunk, static_cast<std::size_t>(got));
     close(channel[0]);
     if (spawned != 0) return {};
     int status = 0;
@@ -122,7 +125,8 @@ std::string ratio(double time, double base) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return runChild(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argv[2], argv[3], argv[4]);
 
     int repeat = 3;
     std::string only, keep;
@@ -142,12 +146,14 @@ int main(int argc, char* argv[]) {
     }
 
     std::vector<bench::Section> ordered = bench::sections();
-    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.order < b.order; });
 
     const Measurement empty = measure(selfPath, "-", "-", "-");
-    std::printf("%-16s %-18s %10s %9s %9s %11s  %s\n", "input", "reader", "seconds", "vs limit", "vs scanf",
-                "peak KiB", "checksum");
-    std::printf("%-16s %-18s %10s %9s %9s %11ld  %s\n", "(none)", "empty process", "-", "-", "-", empty.peakKiB, "-");
+    std::printf("%-16s %-18s %10s %9s %9s %11s  %s\n", "input", "reader", "seconds", "vs limit",
+                "vs scanf", "peak KiB", "checksum");
+    std::printf("%-16s %-18s %10s %9s %9s %11ld  %s\n", "(none)", "empty process", "-", "-", "-",
+                empty.peakKiB, "-");
     bool allAgree = true;
     for (const bench::Section& section : ordered) {
         if (!only.empty() && only != section.name) continue;
@@ -162,7 +168,8 @@ int main(int argc, char* argv[]) {
         std::vector<Measurement> best(section.readers.size());
         for (int round = 0; round < repeat; ++round) {
             for (std::size_t i = 0; i < section.readers.size(); ++i) {
-                const Measurement m = measure(selfPath, section.name, section.readers[i].name, path);
+                const Measurement m =
+                    measure(selfPath, section.name, section.readers[i].name, path);
                 if (!m.ok) allAgree = false;
                 if (!best[i].ok || (m.ok && m.seconds < best[i].seconds)) best[i] = m;
                 best[i].peakKiB = std::max(best[i].peakKiB, m.peakKiB);
@@ -176,10 +183,11 @@ int main(int argc, char* argv[]) {
         for (std::size_t i = 0; i < section.readers.size(); ++i) {
             const bool agrees = best[i].ok && best[i].checksum == best[0].checksum;
             allAgree = allAgree && agrees;
-            std::printf("%-16s %-18s %10.3f %9s %9s %11ld  %llu%s\n", section.name, section.readers[i].name,
-                        best[i].seconds, ratio(best[i].seconds, limit).c_str(), ratio(best[i].seconds, scanf).c_str(),
-                        best[i].peakKiB, static_cast<unsigned long long>(best[i].checksum),
-                        agrees ? "" : "  MISMATCH");
+            std::printf(
+                "%-16s %-18s %10.3f %9s %9s %11ld  %llu%s\n", section.name, section.readers[i].name,
+                best[i].seconds, ratio(best[i].seconds, limit).c_str(),
+                ratio(best[i].seconds, scanf).c_str(), best[i].peakKiB,
+                static_cast<unsigned long long>(best[i].checksum), agrees ? "" : "  MISMATCH");
             std::fflush(stdout);
         }
         if (keep.empty()) std::remove(path.c_str());

@@ -50,7 +50,8 @@ void writeChoiceLines(std::FILE* file) {
 
 // Lines and their bytes, so that every reader must see the same lines.
 std::uint64_t tally(std::uint64_t sum, const char* data, std::size_t size) {
-    return sum + 1000000007ULL * size + (size > 0 ? static_cast<unsigned char>(data[size - 1]) : 0) + 1;
+    return sum + 1000000007ULL * size +
+           (size > 0 ? static_cast<unsigned char>(data[size - 1]) : 0) + 1;
 }
 
 // ptrn null: the same strict reading without a pattern, to show what the matching itself adds.
@@ -59,7 +60,8 @@ std::uint64_t vorplexLines(const char* path, const char* ptrn) {
     inputStream.strictMode = true;
     std::uint64_t sum = 0;
     while (!inputStream.atFileEnd()) {
-        const std::string line = ptrn != nullptr ? inputStream.readLine(ptrn) : inputStream.readLine();
+        const std::string line =
+            ptrn != nullptr ? inputStream.readLine(ptrn) : inputStream.readLine();
         sum = tally(sum, line.data(), line.size());
     }
     return sum;
@@ -72,7 +74,8 @@ std::uint64_t mappedLines(const char* path, Fits fits) {
     std::uint64_t sum = 0;
     const char* p = file.begin;
     while (p != file.end) {
-        const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        const char* end =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
         if (end == nullptr) std::abort();
         if (!fits(p, end)) std::abort();
         sum = tally(sum, p, static_cast<std::size_t>(end - p));
@@ -112,7 +115,8 @@ std::uint64_t vorplexWithoutPattern(const char* path) { return vorplexLines(path
 
 std::uint64_t regexLines(const char* path, const char* ptrn) {
     const std::regex expression(ptrn);
-    return mappedLines(path, [&](const char* p, const char* end) { return std::regex_match(p, end, expression); });
+    return mappedLines(
+        path, [&](const char* p, const char* end) { return std::regex_match(p, end, expression); });
 }
 
 std::uint64_t regexLetters(const char* path) { return regexLines(path, lettersPattern); }
@@ -124,13 +128,14 @@ std::uint64_t regexChoices(const char* path) { return regexLines(path, choicesPa
 std::uint64_t pcreLines(const char* path, const char* ptrn) {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* const code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ptrn), PCRE2_ZERO_TERMINATED,
-                                           PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &errorOffset, nullptr);
+    pcre2_code* const code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ptrn), PCRE2_ZERO_TERMINATED,
+                      PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &errorOffset, nullptr);
     if (code == nullptr || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) std::abort();
     pcre2_match_data* const found = pcre2_match_data_create_from_pattern(code, nullptr);
     const std::uint64_t sum = mappedLines(path, [&](const char* p, const char* end) {
-        const int result = pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(p), static_cast<PCRE2_SIZE>(end - p),
-                                           0, 0, found, nullptr);
+        const int result = pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(p),
+                                           static_cast<PCRE2_SIZE>(end - p), 0, 0, found, nullptr);
         return result > 0;
     });
     pcre2_match_data_free(found);
@@ -150,7 +155,8 @@ std::uint64_t handLetters(const char* path) {
 }
 
 std::uint64_t handLongLine(const char* path) {
-    return mappedLines(path, [](const char* p, const char* end) { return end - p >= 1 && allLetters(p, end); });
+    return mappedLines(
+        path, [](const char* p, const char* end) { return end - p >= 1 && allLetters(p, end); });
 }
 
 std::uint64_t handChoices(const char* path) { return mappedLines(path, isChoice); }
@@ -159,7 +165,8 @@ using bench::Reader;
 using bench::Role;
 
 // The readers of a section, with PCRE2-JIT before the limit where the build has it.
-std::vector<Reader> readersOf(std::vector<Reader> readers, [[maybe_unused]] Reader::Read pcre, Reader limit) {
+std::vector<Reader> readersOf(std::vector<Reader> readers, [[maybe_unused]] Reader::Read pcre,
+                              Reader limit) {
 #if VORPLEX_BENCH_PCRE2
     readers.push_back({"PCRE2-JIT", Role::Other, pcre});
 #endif
@@ -173,21 +180,24 @@ constexpr Reader::Read pcreLongLine = nullptr;
 constexpr Reader::Read pcreChoices = nullptr;
 #endif
 
-const bench::Registration lettersSection({60, "pattern_lines", writeLetterLines,
-                                          readersOf({{"vorplex readLine", Role::Library, vorplexLetters},
-                                                     {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
-                                                     {"std::regex", Role::Other, regexLetters}},
-                                                    pcreLetters, {"by hand (limit)", Role::Limit, handLetters})});
+const bench::Registration lettersSection(
+    {60, "pattern_lines", writeLetterLines,
+     readersOf({{"vorplex readLine", Role::Library, vorplexLetters},
+                {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                {"std::regex", Role::Other, regexLetters}},
+               pcreLetters, {"by hand (limit)", Role::Limit, handLetters})});
 
-const bench::Registration longLineSection({61, "pattern_long", writeLongLine,
-                                           readersOf({{"vorplex readLine", Role::Library, vorplexLongLine},
-                                                      {"readLine, no pattern", Role::Other, vorplexWithoutPattern}},
-                                                     pcreLongLine, {"by hand (limit)", Role::Limit, handLongLine})});
+const bench::Registration longLineSection(
+    {61, "pattern_long", writeLongLine,
+     readersOf({{"vorplex readLine", Role::Library, vorplexLongLine},
+                {"readLine, no pattern", Role::Other, vorplexWithoutPattern}},
+               pcreLongLine, {"by hand (limit)", Role::Limit, handLongLine})});
 
-const bench::Registration choicesSection({62, "pattern_choices", writeChoiceLines,
-                                          readersOf({{"vorplex readLine", Role::Library, vorplexChoices},
-                                                     {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
-                                                     {"std::regex", Role::Other, regexChoices}},
-                                                    pcreChoices, {"by hand (limit)", Role::Limit, handChoices})});
+const bench::Registration choicesSection(
+    {62, "pattern_choices", writeChoiceLines,
+     readersOf({{"vorplex readLine", Role::Library, vorplexChoices},
+                {"readLine, no pattern", Role::Other, vorplexWithoutPattern},
+                {"std::regex", Role::Other, regexChoices}},
+               pcreChoices, {"by hand (limit)", Role::Limit, handChoices})});
 
 }  // namespace

@@ -20,7 +20,8 @@ template <typename T>
 void writeIntegers(std::FILE* file) {
     bench::Writer out(file);
     std::mt19937_64 engine(4);
-    std::uniform_int_distribution<T> value(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    std::uniform_int_distribution<T> value(std::numeric_limits<T>::min(),
+                                           std::numeric_limits<T>::max());
     char text[32];
     for (int i = 0; i < integerCount; ++i) {
         const std::to_chars_result written = std::to_chars(text, text + sizeof text, value(engine));
@@ -37,8 +38,9 @@ void writeReals(std::FILE* file) {
     for (int i = 0; i < realCount; ++i) {
         const long long v = millionths(engine);
         const long long magnitude = v < 0 ? -v : v;
-        const int length = std::snprintf(text, sizeof text, "%s%lld.%06lld%c", v < 0 ? "-" : "", magnitude / 1000000,
-                                         magnitude % 1000000, (i + 1) % perLine == 0 ? '\n' : ' ');
+        const int length = std::snprintf(text, sizeof text, "%s%lld.%06lld%c", v < 0 ? "-" : "",
+                                         magnitude / 1000000, magnitude % 1000000,
+                                         (i + 1) % perLine == 0 ? '\n' : ' ');
         out.put(text, static_cast<std::size_t>(length));
     }
 }
@@ -63,13 +65,15 @@ std::uint64_t checksumOf(T value) {
 std::uint64_t vorplexInt32(const char* path) {
     outputStream.openFile(path, Output);
     std::uint64_t sum = 0;
-    while (!outputStream.atFileEndAfterBlanks()) sum += static_cast<std::uint64_t>(outputStream.readInt());
+    while (!outputStream.atFileEndAfterBlanks())
+        sum += static_cast<std::uint64_t>(outputStream.readInt());
     return sum;
 }
 std::uint64_t vorplexInt64(const char* path) {
     outputStream.openFile(path, Output);
     std::uint64_t sum = 0;
-    while (!outputStream.atFileEndAfterBlanks()) sum += static_cast<std::uint64_t>(outputStream.readLong());
+    while (!outputStream.atFileEndAfterBlanks())
+        sum += static_cast<std::uint64_t>(outputStream.readLong());
     return sum;
 }
 std::uint64_t vorplexReal(const char* path) {
@@ -126,19 +130,26 @@ std::uint64_t limitRead(const char* path) {
 
 using bench::Role;
 
-const bench::Registration int32Section({10, "int32", writeIntegers<int>,
+const bench::Registration int32Section({10,
+                                        "int32",
+                                        writeIntegers<int>,
                                         {{"vorplex readInt", Role::Library, vorplexInt32},
                                          {"scanf", Role::Scanf, scanfRead<int>},
                                          {"cin", Role::Other, cinRead<int>},
                                          {"from_chars (limit)", Role::Limit, limitRead<int>}}});
 
-const bench::Registration int64Section({20, "int64", writeIntegers<long long>,
+const bench::Registration int64Section({20,
+                                        "int64",
+                                        writeIntegers<long long>,
                                         {{"vorplex readLong", Role::Library, vorplexInt64},
                                          {"scanf", Role::Scanf, scanfRead<long long>},
                                          {"cin", Role::Other, cinRead<long long>},
-                                         {"from_chars (limit)", Role::Limit, limitRead<long long>}}});
+                                         {"from_chars (limit)", Role::Limit,
+                                          limitRead<long long>}}});
 
-const bench::Registration realSection({30, "reals", writeReals,
+const bench::Registration realSection({30,
+                                       "reals",
+                                       writeReals,
                                        {{"vorplex readDouble", Role::Library, vorplexReal},
                                         {"scanf", Role::Scanf, scanfRead<double>},
                                         {"cin", Role::Other, cinRead<double>},

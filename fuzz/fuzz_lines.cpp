@@ -24,19 +24,34 @@ using fuzz_support::require;
 namespace {
 
 enum Operation {
-    TakeChar, PeekChar, PutBackTwo, SkipWhitespace, AtFileEnd, AtFileEndAfterBlanks,
-    AtLineEnd, AtLineEndAfterSpaces, ReadLine, ExpectLineEnd, ExpectFileEnd, OperationCount
+    TakeChar,
+    PeekChar,
+    PutBackTwo,
+    SkipWhitespace,
+    AtFileEnd,
+    AtFileEndAfterBlanks,
+    AtLineEnd,
+    AtLineEndAfterSpaces,
+    ReadLine,
+    ExpectLineEnd,
+    ExpectFileEnd,
+    OperationCount
 };
 
 void runOperation(int operation, InStream& stream, ModelStream& model) {
     switch (operation) {
-        case TakeChar: require(stream.takeChar() == model.take(), "takeChar"); break;
-        case PeekChar: require(stream.peekChar() == model.peek(), "peekChar"); break;
+        case TakeChar:
+            require(stream.takeChar() == model.take(), "takeChar");
+            break;
+        case PeekChar:
+            require(stream.peekChar() == model.peek(), "peekChar");
+            break;
         case PutBackTwo: {
             // Two bytes taken and put back in reverse order are read again as they came.
             const int first = model.take();
             const int second = model.take();
-            require(stream.takeChar() == first && stream.takeChar() == second, "takeChar before put-back");
+            require(stream.takeChar() == first && stream.takeChar() == second,
+                    "takeChar before put-back");
             stream.putBackChar(second);
             stream.putBackChar(first);
             model.unread(second);
@@ -48,13 +63,19 @@ void runOperation(int operation, InStream& stream, ModelStream& model) {
             stream.skipWhitespace();
             model.skipWhitespace();
             break;
-        case AtFileEnd: require(stream.atFileEnd() == model.atFileEnd(), "atFileEnd"); break;
-        case AtFileEndAfterBlanks:
-            require(stream.atFileEndAfterBlanks() == model.atFileEndAfterBlanks(), "atFileEndAfterBlanks");
+        case AtFileEnd:
+            require(stream.atFileEnd() == model.atFileEnd(), "atFileEnd");
             break;
-        case AtLineEnd: require(stream.atLineEnd() == model.atLineEnd(), "atLineEnd"); break;
+        case AtFileEndAfterBlanks:
+            require(stream.atFileEndAfterBlanks() == model.atFileEndAfterBlanks(),
+                    "atFileEndAfterBlanks");
+            break;
+        case AtLineEnd:
+            require(stream.atLineEnd() == model.atLineEnd(), "atLineEnd");
+            break;
         case AtLineEndAfterSpaces:
-            require(stream.atLineEndAfterSpaces() == model.atLineEndAfterSpaces(), "atLineEndAfterSpaces");
+            require(stream.atLineEndAfterSpaces() == model.atLineEndAfterSpaces(),
+                    "atLineEndAfterSpaces");
             break;
         case ReadLine:
             if (model.strict) {
@@ -81,7 +102,8 @@ void runOperation(int operation, InStream& stream, ModelStream& model) {
             stream.expectFileEnd();
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -92,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + scriptLength) return 0;
     const bool strict = (data[0] & 1) != 0;
     // Padding (a line of its own) that ends up to 32 bytes before the end of the first buffer.
-    const std::size_t padding = (data[0] & 0xc0) == 0xc0 ? vorplex_internal::StreamAccess::bufferSize - ((data[0] >> 1) & 0x1f) : 0;
+    const std::size_t padding =
+        (data[0] & 0xc0) == 0xc0
+            ? vorplex_internal::StreamAccess::bufferSize - ((data[0] >> 1) & 0x1f)
+            : 0;
 
     std::string file;
     if (padding != 0) {
@@ -105,12 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.strict = strict;
 
     InStream stream;
-    fuzz_support::bindToBytes(stream, reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), Output, strict);
+    fuzz_support::bindToBytes(stream, reinterpret_cast<const std::uint8_t*>(file.data()),
+                              file.size(), Output, strict);
     if (padding != 0) {
         require(stream.readLine().size() == padding - 1, "padding line");
         model.position = padding;
     }
-    for (std::size_t i = 0; i < scriptLength; ++i) runOperation(data[1 + i] % OperationCount, stream, model);
+    for (std::size_t i = 0; i < scriptLength; ++i)
+        runOperation(data[1 + i] % OperationCount, stream, model);
 
     // A loop of readLine calls, with the end-of-file test before each, reaches the end of the
     // file: every round consumes at least one byte, a mark 26 included.

@@ -53,16 +53,19 @@ void checkAt(const unsigned char* begin, const unsigned char* end) {
     long long integer = 0;
     const unsigned char* stop = vorplex_numbers::scanCanonicalInteger(begin, end, integer);
     if (stop != nullptr && stop != end && isBlank(*stop)) {
-        const std::string token(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(stop - begin));
+        const std::string token(reinterpret_cast<const char*>(begin),
+                                static_cast<std::size_t>(stop - begin));
         long long expected = 0;
-        require(referenceInteger(token, expected), "fast route took an integer the canonical rule refuses");
+        require(referenceInteger(token, expected),
+                "fast route took an integer the canonical rule refuses");
         require(integer == expected, "fast route integer value");
         require(toText(integer) == token, "an accepted integer does not print back as its token");
     }
     double real = 0;
     stop = vorplex_numbers::scanPlainDecimal(begin, end, real);
     if (stop != nullptr && stop != end && isBlank(*stop)) {
-        const std::string token(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(stop - begin));
+        const std::string token(reinterpret_cast<const char*>(begin),
+                                static_cast<std::size_t>(stop - begin));
         double expected = 0;
         require(referenceReal(token, expected), "fast route took a real %lf refuses");
         require(sameReal(real, expected), "fast route real differs from %lf");

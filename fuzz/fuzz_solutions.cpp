@@ -35,7 +35,8 @@ struct ReferenceReader {
 
     int next() {
         if (failed) return -1;
-        while (position < bytes.size() && isCSpace(static_cast<unsigned char>(bytes[position]))) ++position;
+        while (position < bytes.size() && isCSpace(static_cast<unsigned char>(bytes[position])))
+            ++position;
         bool negative = false;
         if (position < bytes.size() && (bytes[position] == '+' || bytes[position] == '-')) {
             negative = bytes[position] == '-';
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = k - 1; i >= 0; --i) twiceW = (twiceW + static_cast<Wide>(a[i])) * 2;
         const Wide span = (static_cast<Wide>(1) << k) - 1;
         require(hiText == wideText(twiceW + span), "hi differs from 128-bit arithmetic");
-        require(loText == wideText(twiceW > span ? twiceW - span : 0), "lo differs from 128-bit arithmetic");
+        require(loText == wideText(twiceW > span ? twiceW - span : 0),
+                "lo differs from 128-bit arithmetic");
     }
     return 0;
 }

@@ -30,13 +30,15 @@ inline void require(bool holds, const char* what) {
 
 // A read-only stdio stream over the bytes (which must outlive it), positioned at their start.
 inline std::FILE* fileWithBytes(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = size == 0 ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    std::FILE* file = size == 0 ? std::fopen("/dev/null", "rb")
+                                : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     require(file != nullptr, "no stream over the input");
     return file;
 }
 
 // Binds the stream to the bytes as a checker would bind a file: open, untranslated, unread.
-inline void bindToBytes(InStream& stream, const std::uint8_t* data, std::size_t size, StreamMode mode, bool strict) {
+inline void bindToBytes(InStream& stream, const std::uint8_t* data, std::size_t size,
+                        StreamMode mode, bool strict) {
     stream.closeFile();
     stream.attachHandle(fileWithBytes(data, size), mode);
     stream.strictMode = strict;
@@ -48,8 +50,8 @@ struct ReportCapture {
     std::FILE* output = nullptr;
     std::string expected;
     bool announced = false;
-    bool prefixOnly = false;           // only the start is known; the line ends with a quote
-    const char* unannounced = "";      // the property broken by a report nobody announced
+    bool prefixOnly = false;       // only the start is known; the line ends with a quote
+    const char* unannounced = "";  // the property broken by a report nobody announced
 };
 
 inline ReportCapture reportCapture;
@@ -70,14 +72,16 @@ inline void checkReportAtExit() {
     std::fflush(stdout);
     std::rewind(capture.output);
     std::string printed;
-    for (int c = std::fgetc(capture.output); c != EOF; c = std::fgetc(capture.output)) printed.push_back(static_cast<char>(c));
+    for (int c = std::fgetc(capture.output); c != EOF; c = std::fgetc(capture.output))
+        printed.push_back(static_cast<char>(c));
     const std::string& expected = capture.expected;
     const bool same = capture.prefixOnly ? printed.compare(0, expected.size(), expected) == 0 &&
                                                printed.size() >= expected.size() + 2 &&
                                                printed.compare(printed.size() - 2, 2, "\"\n") == 0
                                          : printed == expected;
     if (!same) {
-        std::fprintf(stderr, "expected report: [%s]\nprinted report:  [%s]\n", expected.c_str(), printed.c_str());
+        std::fprintf(stderr, "expected report: [%s]\nprinted report:  [%s]\n", expected.c_str(),
+                     printed.c_str());
         propertyFailed("report differs from the reference");
     }
 }
@@ -87,7 +91,9 @@ inline void checkReportAtExit() {
 inline void captureReport(const char* unannounced) {
     reportCapture.unannounced = unannounced;
     reportCapture.output = std::tmpfile();
-    require(reportCapture.output != nullptr && dup2(fileno(reportCapture.output), STDOUT_FILENO) >= 0, "capture output");
+    require(
+        reportCapture.output != nullptr && dup2(fileno(reportCapture.output), STDOUT_FILENO) >= 0,
+        "capture output");
     std::atexit(checkReportAtExit);
 }
 

@@ -22,7 +22,9 @@ namespace {
 bool referenceInteger(std::FILE* input, std::int32_t& value) {
     long long wide = 0;
     if (std::fscanf(input, "%lld", &wide) != 1) return false;
-    value = static_cast<std::int32_t>(wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide);
+    value = static_cast<std::int32_t>(wide < INT32_MIN   ? INT32_MIN
+                                      : wide > INT32_MAX ? INT32_MAX
+                                                         : wide);
     return true;
 }
 
@@ -35,7 +37,8 @@ std::vector<bool> referencePasses(std::FILE* input) {
         std::int32_t status = 0;
         std::int32_t score = 0;
         std::int32_t time = 0;
-        if (!referenceInteger(input, status) || !referenceInteger(input, score) || !referenceInteger(input, time)) {
+        if (!referenceInteger(input, status) || !referenceInteger(input, score) ||
+            !referenceInteger(input, time)) {
             return {};
         }
         passes.push_back(status == 0);
@@ -71,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(input);
 
     require(results.resultCount >= 0, "a negative count survived the reading");
-    require(static_cast<std::size_t>(results.resultCount) == results.passedTests.size(), "count and passes differ");
+    require(static_cast<std::size_t>(results.resultCount) == results.passedTests.size(),
+            "count and passes differ");
     require(results.passedTests == expected, "passes differ from the reference reading");
 
     static const ScoringPlan plan = buildOrvelsPlan();

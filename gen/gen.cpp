@@ -34,7 +34,8 @@ struct ValueRange {
     int minValue;
 };
 constexpr ValueRange smallRanges[testsPerSet] = {{10, 0}, {10, 0}, {10, 0}, {10, 0}, {0, 0}};
-constexpr ValueRange largeRanges[testsPerSet] = {{1000, 0}, {1000, 0}, {1000, 0}, {1000, 0}, {1000, 1000}};
+constexpr ValueRange largeRanges[testsPerSet] = {
+    {1000, 0}, {1000, 0}, {1000, 0}, {1000, 0}, {1000, 1000}};
 
 // Number of the next file to write. Counted in 64 bits, so that a first number near the top of
 // the int range still numbers its files consecutively instead of overflowing.
@@ -71,7 +72,8 @@ void generateTest(int count, int maxValue, int minValue) {
 }
 
 void generateSet(const int (&sizes)[testsPerSet], const ValueRange (&ranges)[testsPerSet]) {
-    for (int i = 0; i < testsPerSet; ++i) generateTest(sizes[i], ranges[i].maxValue, ranges[i].minValue);
+    for (int i = 0; i < testsPerSet; ++i)
+        generateTest(sizes[i], ranges[i].maxValue, ranges[i].minValue);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ std::string hiddenDifference(const std::string& expected, const std::string& fou
     std::size_t at = 0;
     while (at < expected.size() && expected[at] == found[at]) ++at;
     if (at < shownHead || at >= expected.size() - shownTail) return "";
-    return ", first difference at digit " + std::to_string(at + 1) + ": expected " + expected[at] + ", found " +
-           found[at];
+    return ", first difference at digit " + std::to_string(at + 1) + ": expected " + expected[at] +
+           ", found " + found[at];
 }
 
 }  // namespace
@@ -53,7 +53,8 @@ int main(int argc, char* argv[]) {
 
     std::string expected[2];
     std::string found[2];
-    for (int i = 0; i < 2; ++i) expected[i] = answerStream.scanToken(canonicalNumber, numberNames[i]);
+    for (int i = 0; i < 2; ++i)
+        expected[i] = answerStream.scanToken(canonicalNumber, numberNames[i]);
     for (int i = 0; i < 2; ++i) found[i] = outputStream.scanToken(canonicalNumber, numberNames[i]);
 
     for (int i = 0; i < 2; ++i) {
@@ -63,5 +64,6 @@ int main(int argc, char* argv[]) {
                   hiddenDifference(expected[i], found[i]).c_str());
         }
     }
-    quitf(Ok, "both numbers match: %s %s", abbreviated(expected[0]).c_str(), abbreviated(expected[1]).c_str());
+    quitf(Ok, "both numbers match: %s %s", abbreviated(expected[0]).c_str(),
+          abbreviated(expected[1]).c_str());
 }

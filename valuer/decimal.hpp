@@ -17,13 +17,9 @@ inline std::int32_t clampToInt32(std::int64_t value) {
 }
 
 // White space as atoi and fscanf skip it (the "C" locale's isspace set, bytes 9 to 13 and 32).
-inline bool isCSpace(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+inline bool isCSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-inline bool isDigit(int c) {
-    return c >= '0' && c <= '9';
-}
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Digits are fed one at a time; the magnitude stops growing once it is past every 32-bit value.
 struct SaturatingDecimal {

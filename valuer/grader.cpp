@@ -26,14 +26,16 @@ int main(int argc, char* argv[]) {
         std::fputs("grader: the built-in scoring plan is broken\n", stderr);
         return 1;
     }
-    const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    const std::string input((std::istreambuf_iterator<char>(std::cin)),
+                            std::istreambuf_iterator<char>());
     std::vector<GradedResult> results;
     std::string error;
     if (!parseGraderInput(input, results, error)) {
         std::fprintf(stderr, "grader: %s\n", error.c_str());
         return 1;
     }
-    const LevelOutcome outcome = gradeLevel(plan, std::vector<std::string>(argv + 1, argv + argc), results);
+    const LevelOutcome outcome =
+        gradeLevel(plan, std::vector<std::string>(argv + 1, argv + argc), results);
     if (!outcome.graded) {
         std::fprintf(stderr, "grader: %s\n", outcome.error.c_str());
         return 1;

@@ -21,7 +21,9 @@ bool isKnownVerdict(const std::string& verdict) {
 
 // A plan group's number as the flags give it, 1 to the number of groups.
 bool parseGroupNumber(const std::string& text, const ScoringPlan& plan, std::size_t& index) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
     if (number < 1 || number > plan.groups.size()) return false;
     index = number - 1;
@@ -51,11 +53,13 @@ LevelOutcome graded(const std::vector<GradedResult>& results, std::int64_t point
 
 // The group's tests passed or not, handed to the valuer's own reader as the judge's records, so
 // that the points are groupScore's by construction.
-std::int32_t groupPoints(const ScoringPlan& plan, const TestGroup& group, const std::vector<GradedResult>& results) {
+std::int32_t groupPoints(const ScoringPlan& plan, const TestGroup& group,
+                         const std::vector<GradedResult>& results) {
     std::string records = std::to_string(plan.testCount) + "\n";
     for (std::uint32_t test = 1; test <= plan.testCount; ++test) {
         const bool inGroup = test >= group.firstTest && test <= group.lastTest;
-        records += inGroup && results[test - group.firstTest].verdict == "AC" ? "0 0 0\n" : "1 0 0\n";
+        records +=
+            inGroup && results[test - group.firstTest].verdict == "AC" ? "0 0 0\n" : "1 0 0\n";
     }
     std::FILE* input = fmemopen(records.data(), records.size(), "r");
     if (input == nullptr) return 0;
@@ -68,12 +72,13 @@ LevelOutcome gradeGroup(const ScoringPlan& plan, const std::vector<std::string>&
                         const std::vector<GradedResult>& results) {
     std::size_t index = 0;
     if (flags.size() != 2 || !parseGroupNumber(flags[1], plan, index)) {
-        return failed("\"group\" wants one group number of the plan, 1 to " + std::to_string(plan.groups.size()));
+        return failed("\"group\" wants one group number of the plan, 1 to " +
+                      std::to_string(plan.groups.size()));
     }
     const TestGroup& group = plan.groups[index];
     if (results.size() != group.size()) {
-        return failed("group " + flags[1] + " has " + std::to_string(group.size()) + " tests, got " +
-                      std::to_string(results.size()) + " results");
+        return failed("group " + flags[1] + " has " + std::to_string(group.size()) +
+                      " tests, got " + std::to_string(results.size()) + " results");
     }
     return graded(results, groupPoints(plan, group, results));
 }
@@ -86,8 +91,8 @@ LevelOutcome combineGroups(const ScoringPlan& plan, const std::vector<std::strin
     for (std::size_t i = 1; i < flags.size(); ++i) {
         std::size_t index = 0;
         if (!parseGroupNumber(flags[i], plan, index)) {
-            return failed("\"combine\" wants group numbers of the plan, 1 to " + std::to_string(plan.groups.size()) +
-                          ", not \"" + flags[i] + "\"");
+            return failed("\"combine\" wants group numbers of the plan, 1 to " +
+                          std::to_string(plan.groups.size()) + ", not \"" + flags[i] + "\"");
         }
         listed.push_back(index);
     }
@@ -95,7 +100,9 @@ LevelOutcome combineGroups(const ScoringPlan& plan, const std::vector<std::strin
         return failed("\"combine\" names " + std::to_string(listed.size()) + " groups, got " +
                       std::to_string(results.size()) + " results");
     }
-    auto points = [&](std::size_t i) { return results[i].verdict == "AC" ? std::int64_t{results[i].score} : 0; };
+    auto points = [&](std::size_t i) {
+        return results[i].verdict == "AC" ? std::int64_t{results[i].score} : 0;
+    };
     std::int64_t total = 0;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         if (plan.dependentFlags[listed[i]] != 1) total += points(i);
@@ -110,7 +117,8 @@ LevelOutcome combineGroups(const ScoringPlan& plan, const std::vector<std::strin
 
 }  // namespace
 
-bool parseGraderInput(const std::string& text, std::vector<GradedResult>& results, std::string& error) {
+bool parseGraderInput(const std::string& text, std::vector<GradedResult>& results,
+                      std::string& error) {
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -121,8 +129,10 @@ bool parseGraderInput(const std::string& text, std::vector<GradedResult>& result
         char* end = nullptr;
         if (!score.empty()) value = std::strtod(score.c_str(), &end);
         if (!isKnownVerdict(verdict) || score.empty() || *end != '\0' || (words >> extra) ||
-            !std::isfinite(value) || value != std::floor(value) || std::fabs(value) > valuer_decimal::int32Max) {
-            error = "line " + std::to_string(number) + " is not \"<verdict> <whole score>\": " + line;
+            !std::isfinite(value) || value != std::floor(value) ||
+            std::fabs(value) > valuer_decimal::int32Max) {
+            error =
+                "line " + std::to_string(number) + " is not \"<verdict> <whole score>\": " + line;
             return false;
         }
         results.push_back({verdict, static_cast<std::int32_t>(value)});

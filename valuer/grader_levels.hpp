@@ -25,7 +25,8 @@ struct LevelOutcome {
 };
 
 // Reads "<verdict> <score>" lines; false with a reason for a line that is not one.
-bool parseGraderInput(const std::string& text, std::vector<GradedResult>& results, std::string& error);
+bool parseGraderInput(const std::string& text, std::vector<GradedResult>& results,
+                      std::string& error);
 
 // The level's verdict and points. Accepted when every result is, or when the level earns points;
 // otherwise the verdict of the first result that is not accepted, with 0 points, so that a

@@ -19,7 +19,8 @@ std::int32_t atoiValue(const std::string& token) {
     std::size_t i = 0;
     while (i < token.size() && valuer_decimal::isCSpace(token[i])) ++i;
     valuer_decimal::SaturatingDecimal number;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) number.negative = token[i++] == '-';
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        number.negative = token[i++] == '-';
     for (; i < token.size() && valuer_decimal::isDigit(token[i]); ++i) number.addDigit(token[i]);
     return number.value();
 }
@@ -43,8 +44,8 @@ std::vector<std::int32_t> parseScoreList(const std::string& text) {
 
 }  // namespace
 
-TestGroup::TestGroup(std::int32_t kind, std::uint32_t first, std::uint32_t last,
-                     std::int32_t score, const std::string& perTestScores)
+TestGroup::TestGroup(std::int32_t kind, std::uint32_t first, std::uint32_t last, std::int32_t score,
+                     const std::string& perTestScores)
     : scoringKind(kind), firstTest(first), lastTest(last), maxScore(score) {
     if (scoringKind == PerTestList && firstTest < lastTest) {
         bool parsed = false;
@@ -77,13 +78,14 @@ TestGroup::TestGroup(std::int32_t kind, std::uint32_t first, std::uint32_t last,
 std::int32_t TestGroup::testScore(std::uint32_t test) const {
     if (test < firstTest || test > lastTest) return 0;
     switch (scoringKind) {
-    case EvenSplit:
-        // The leftover goes to the group's last tests, one point each.
-        return pointsPerTest + (lastTest - test < static_cast<std::uint32_t>(leftoverPoints) ? 1 : 0);
-    case PerTestList:
-        return test - firstTest < listedScores.size() ? listedScores[test - firstTest] : 0;
-    default:
-        return 0;
+        case EvenSplit:
+            // The leftover goes to the group's last tests, one point each.
+            return pointsPerTest +
+                   (lastTest - test < static_cast<std::uint32_t>(leftoverPoints) ? 1 : 0);
+        case PerTestList:
+            return test - firstTest < listedScores.size() ? listedScores[test - firstTest] : 0;
+        default:
+            return 0;
     }
 }
 

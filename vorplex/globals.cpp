@@ -7,7 +7,8 @@
 // 1. Outcome words of the XML result file; entry 4 is unused (extra output reports as a
 //    presentation error) and entry 5 serves every partially-correct verdict.
 const char* const outcomeNames[6] = {
-    "accepted", "wrong-answer", "presentation-error", "fail", "presentation-error", "partially-correct",
+    "accepted", "wrong-answer",       "presentation-error",
+    "fail",     "presentation-error", "partially-correct",
 };
 
 // 2. The three streams, unbound: no file, empty name, Input mode, flags clear.

@@ -59,7 +59,8 @@ void InStream::failFileAccess(const char* action, int reason) {
 
 void InStream::closeFile() {
     // Standard output and error still carry the verdict after the streams are closed.
-    if (isOpen && fileHandle != nullptr && fileHandle != stdout && fileHandle != stderr) std::fclose(fileHandle);
+    if (isOpen && fileHandle != nullptr && fileHandle != stdout && fileHandle != stderr)
+        std::fclose(fileHandle);
     // A closed handle is forgotten, so that no later reopen or read can reach it.
     if (isOpen) fileHandle = nullptr;
     isOpen = false;

@@ -33,7 +33,9 @@ struct StreamAccess {
     static unsigned char*& limit(InStream& stream) { return stream.limit; }
     static bool& reachedEnd(InStream& stream) { return stream.reachedEnd; }
     // Where a refill puts the file's bytes, past the put-back reserve.
-    static unsigned char* data(InStream& stream) { return stream.buffer.get() + InStream::putBackReserve; }
+    static unsigned char* data(InStream& stream) {
+        return stream.buffer.get() + InStream::putBackReserve;
+    }
     static int refillAndPeek(InStream& stream) { return stream.refillAndPeek(); }
     [[noreturn]] static void failFileAccess(InStream& stream, const char* action, int reason) {
         stream.failFileAccess(action, reason);
@@ -84,7 +86,8 @@ constexpr std::size_t quotedTail = 31;
 // its last 31 bytes.
 inline std::string abbreviated(const char* text, std::size_t length) {
     if (length <= longestQuotedWhole) return std::string(text, length);
-    return std::string(text, quotedHead) + "..." + std::string(text + length - quotedTail, quotedTail);
+    return std::string(text, quotedHead) + "..." +
+           std::string(text + length - quotedTail, quotedTail);
 }
 
 // Ends the run with a presentation error (Fail on a jury file) when a token or line of more

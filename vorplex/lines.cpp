@@ -45,7 +45,8 @@ void consumeLineEnd(InStream& stream) {
             ++cursor;
             return;
         }
-        if (*next == carriageReturn && !stream.strictMode && limit - next >= 2 && next[1] == lineFeed) {
+        if (*next == carriageReturn && !stream.strictMode && limit - next >= 2 &&
+            next[1] == lineFeed) {
             cursor += 2;
             return;
         }
@@ -85,7 +86,8 @@ std::size_t unreadFileBytes(std::FILE* file) {
 // and faults in a third more pages on a line of 50 MB.
 void reserveForLongLine(const InStream& stream, std::string& line) {
     const std::size_t size = line.size();
-    const std::size_t doubled = std::max(2 * line.capacity(), size + vorplex_internal::StreamAccess::bufferSize);
+    const std::size_t doubled =
+        std::max(2 * line.capacity(), size + vorplex_internal::StreamAccess::bufferSize);
     const std::size_t unread = unreadFileBytes(stream.fileHandle);
     if (unread != 0 && size + unread + 1 > doubled) {
         try {
@@ -112,7 +114,8 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
         line.resize(size + room);
         unsigned char* const space = reinterpret_cast<unsigned char*>(&line[size]);
         const std::size_t got = std::fread(space, 1, room, stream.fileHandle);
-        if (got < room && std::ferror(stream.fileHandle) != 0) StreamAccess::failFileAccess(stream, "read", errno);
+        if (got < room && std::ferror(stream.fileHandle) != 0)
+            StreamAccess::failFileAccess(stream, "read", errno);
         const unsigned char* const stop = findLineStop(space, space + got);
         const std::size_t taken = static_cast<std::size_t>(stop - space);
         const std::size_t rest = got - taken;
@@ -135,12 +138,14 @@ std::string readLineAcrossRefills(InStream& stream) {
     const bool& reachedEnd = StreamAccess::reachedEnd(stream);
     std::string line;
     try {
-        line.assign(reinterpret_cast<const char*>(cursor), static_cast<std::size_t>(limit - cursor));
+        line.assign(reinterpret_cast<const char*>(cursor),
+                    static_cast<std::size_t>(limit - cursor));
         cursor = limit;
         while (line.size() < directReadLength) {
             if (StreamAccess::refillAndPeek(stream) < 0) break;
             const unsigned char* const stop = findLineStop(cursor, limit);
-            line.append(reinterpret_cast<const char*>(cursor), static_cast<std::size_t>(stop - cursor));
+            line.append(reinterpret_cast<const char*>(cursor),
+                        static_cast<std::size_t>(stop - cursor));
             cursor += stop - cursor;
             if (stop != limit) break;
         }
@@ -159,8 +164,8 @@ std::string readLineAcrossRefills(InStream& stream) {
 }  // namespace
 
 void vorplex_internal::failNoMemory(InStream& stream, const char* what, std::size_t held) {
-    stream.quit(PresentationError, std::string("Can not hold a ") + what + " of more than " + std::to_string(held) +
-                                       " bytes in memory");
+    stream.quit(PresentationError, std::string("Can not hold a ") + what + " of more than " +
+                                       std::to_string(held) + " bytes in memory");
 }
 
 // Binding again starts from a closed stream: a file the stream opened by name would otherwise
@@ -198,7 +203,8 @@ void InStream::openNamedFile() {
     fileHandle = std::fopen(fileName.c_str(), "rb");
     if (fileHandle == nullptr) {
         const int reason = errno;
-        if (reason == ENOENT && streamMode == Output) quit(PresentationError, "File not found: \"" + fileName + "\"");
+        if (reason == ENOENT && streamMode == Output)
+            quit(PresentationError, "File not found: \"" + fileName + "\"");
         failFileAccess("open", reason);
     }
     if (isDirectory(fileHandle)) {

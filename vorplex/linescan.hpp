@@ -30,8 +30,9 @@ inline const unsigned char* findLineStopWordwise(const unsigned char* p, const u
     while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
-        const std::uint64_t stops =
-            zeroBytes(word ^ everyByte(10)) | zeroBytes(word ^ everyByte(13)) | zeroBytes(word ^ everyByte(26));
+        const std::uint64_t stops = zeroBytes(word ^ everyByte(10)) |
+                                    zeroBytes(word ^ everyByte(13)) |
+                                    zeroBytes(word ^ everyByte(26));
         if (stops != 0) break;
         p += 8;
     }
@@ -41,7 +42,8 @@ inline const unsigned char* findLineStopWordwise(const unsigned char* p, const u
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time (SSE2 is part of every x86-64 processor); the tail goes wordwise.
-inline const unsigned char* findLineStopBlockwise(const unsigned char* p, const unsigned char* end) {
+inline const unsigned char* findLineStopBlockwise(const unsigned char* p,
+                                                  const unsigned char* end) {
     const __m128i lineFeeds = _mm_set1_epi8(10);
     const __m128i carriageReturns = _mm_set1_epi8(13);
     const __m128i endMarks = _mm_set1_epi8(26);

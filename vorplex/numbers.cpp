@@ -14,7 +14,8 @@
 namespace {
 
 constexpr char leastInt64Text[] = "-9223372036854775808";
-constexpr std::size_t wrapCheckLength = 19;  // from here on a magnitude may wrap around 2^64 and back
+constexpr std::size_t wrapCheckLength =
+    19;  // from here on a magnitude may wrap around 2^64 and back
 constexpr double infiniteBeyond = 1e100;
 constexpr double relativeFrom = 1e-9;
 
@@ -35,7 +36,8 @@ std::string integerText(T value) {
 
 }  // namespace
 
-void vorplex_numbers::refuseToken(InStream& stream, const char* prefix, const char* token, std::size_t length) {
+void vorplex_numbers::refuseToken(InStream& stream, const char* prefix, const char* token,
+                                  std::size_t length) {
     refuseQuoted(stream, prefix, vorplex_internal::abbreviated(token, length));
 }
 
@@ -53,7 +55,8 @@ void vorplex_numbers::refuseLongInteger(InStream& stream, const std::string& sho
 
 long long vorplex_numbers::parseInteger(InStream& stream, const char* token, std::size_t length) {
     constexpr std::size_t leastLength = sizeof leastInt64Text - 1;
-    if (length == leastLength && std::memcmp(token, leastInt64Text, leastLength) == 0) return INT64_MIN;
+    if (length == leastLength && std::memcmp(token, leastInt64Text, leastLength) == 0)
+        return INT64_MIN;
     if (length == 0) return 0;
     if (length > maxIntegerLength) refuseInteger(stream, token, length);
 
@@ -61,7 +64,8 @@ long long vorplex_numbers::parseInteger(InStream& stream, const char* token, std
     const bool negative = length >= 2 && token[0] == '-';
     const std::size_t digitsStart = negative ? 1 : 0;
     std::size_t leadingZeros = 0;
-    while (digitsStart + leadingZeros < length && token[digitsStart + leadingZeros] == '0') ++leadingZeros;
+    while (digitsStart + leadingZeros < length && token[digitsStart + leadingZeros] == '0')
+        ++leadingZeros;
 
     // Unsigned arithmetic wraps exactly as 64-bit two's complement does, without undefined behaviour.
     std::uint64_t value = 0;
@@ -71,7 +75,8 @@ long long vorplex_numbers::parseInteger(InStream& stream, const char* token, std
         value = value * 10 + digit;
     }
     if (value > std::uint64_t{INT64_MAX}) refuseInteger(stream, token, length);
-    if (leadingZeros > 0 && (value != 0 || negative || leadingZeros >= 2)) refuseInteger(stream, token, length);
+    if (leadingZeros > 0 && (value != 0 || negative || leadingZeros >= 2))
+        refuseInteger(stream, token, length);
 
     // A magnitude that wrapped past 2^64 can come back positive; its digits then differ.
     if (length >= wrapCheckLength) {
@@ -130,7 +135,8 @@ std::string toText(double value) {
 
 bool withinPrecision(double expected, double result, double maxError) {
     if (isNaN(expected)) return isNaN(result);
-    if (isInfinite(expected)) return expected > 0 ? result > infiniteBeyond : result < -infiniteBeyond;
+    if (isInfinite(expected))
+        return expected > 0 ? result > infiniteBeyond : result < -infiniteBeyond;
     if (isNaN(result) || isInfinite(result)) return false;
     if (std::fabs(result - expected) < maxError) return true;
     const double a = expected * (1 - maxError);

@@ -16,7 +16,8 @@ namespace vorplex_numbers {
 
 // Reports prefix + DQ + token + DQ + " found" as a presentation error on the stream; a token
 // longer than 64 bytes is quoted by its first 30 and last 31 bytes.
-[[noreturn]] void refuseToken(InStream& stream, const char* prefix, const char* token, std::size_t length);
+[[noreturn]] void refuseToken(InStream& stream, const char* prefix, const char* token,
+                              std::size_t length);
 // The same with the token already as the message quotes it.
 [[noreturn]] void refuseQuoted(InStream& stream, const char* prefix, const std::string& shown);
 // The integer message for a token longer than any integer, quoted as shown.
@@ -44,7 +45,7 @@ constexpr std::uint64_t maxExactMantissa = std::uint64_t{1} << 53;
 // At most 18 digits follow the point (one at least comes before it); a double holds every power
 // of ten up to 10^22 exactly.
 inline constexpr double exactPowersOfTen[maxDigits] = {
-    1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18,
 };
 
@@ -63,7 +64,8 @@ inline unsigned leadingDigitsOfWord(const unsigned char* p, std::uint64_t& value
     // A digit byte becomes 0 to 9, any other byte 10 or more; the high bit of each byte of
     // nonDigit marks a byte of 10 or more.
     const std::uint64_t x = word ^ 0x3030303030303030ULL;
-    const std::uint64_t nonDigit = (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+    const std::uint64_t nonDigit =
+        (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
     const unsigned count = nonDigit == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8;
     if (count == 0) {
         value = 0;
@@ -74,18 +76,20 @@ inline unsigned leadingDigitsOfWord(const unsigned char* p, std::uint64_t& value
     std::uint64_t v = x << (8 * (8 - count));
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
     value = v;
     return count;
 }
 
-inline constexpr std::uint64_t powersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+inline constexpr std::uint64_t powersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
 
 }  // namespace fast
 
 // "0" or an optional minus and 1 to 19 digits without a leading zero, within 64 bits.
-inline const unsigned char* scanCanonicalInteger(const unsigned char* begin, const unsigned char* end,
-                                                 long long& value) {
+inline const unsigned char* scanCanonicalInteger(const unsigned char* begin,
+                                                 const unsigned char* end, long long& value) {
     const unsigned char* p = begin;
     const bool negative = p != end && *p == '-';
     p += negative ? 1 : 0;  // signs come at random: no branch to mispredict
@@ -111,7 +115,8 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin, con
                 std::uint64_t third = 0;
                 const unsigned thirdCount = fast::leadingDigitsOfWord(p + 16, third);
                 if (16 + thirdCount > fast::maxDigits) return nullptr;
-                magnitude = (first * fast::powersOfTen[8] + second) * fast::powersOfTen[thirdCount] + third;
+                magnitude =
+                    (first * fast::powersOfTen[8] + second) * fast::powersOfTen[thirdCount] + third;
                 p += 16 + thirdCount;
             }
         }
@@ -132,7 +137,8 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin, con
 
 // An optional sign, digits, and optionally a point and digits: at most 19 digits in all, their
 // integer at most 2^53, and the locale's decimal point a dot.
-inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const unsigned char* end, double& value) {
+inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const unsigned char* end,
+                                             double& value) {
 #if FLT_EVAL_METHOD != 0
     // Intermediates wider than double would round twice.
     (void)begin;
@@ -151,10 +157,12 @@ inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const u
         const unsigned integerCount = fast::leadingDigitsOfWord(p, integerPart);
         if (integerCount >= 1 && integerCount < 8 && p[integerCount] == '.') {
             std::uint64_t fractionPart = 0;
-            const unsigned fractionCount = fast::leadingDigitsOfWord(p + integerCount + 1, fractionPart);
+            const unsigned fractionCount =
+                fast::leadingDigitsOfWord(p + integerCount + 1, fractionPart);
             if (fractionCount >= 1 && fractionCount < 8) {
                 if (!fast::decimalPointIsDot()) return nullptr;
-                const double integer = static_cast<double>(integerPart * fast::powersOfTen[fractionCount] + fractionPart);
+                const double integer = static_cast<double>(
+                    integerPart * fast::powersOfTen[fractionCount] + fractionPart);
                 value = (negative ? -integer : integer) / fast::exactPowersOfTen[fractionCount];
                 return p + integerCount + 1 + fractionCount;
             }
@@ -185,7 +193,8 @@ inline const unsigned char* scanPlainDecimal(const unsigned char* begin, const u
     // same bits as the C library's correctly rounded conversion, in any rounding mode.
     const double integer = static_cast<double>(mantissa);
     const double signedInteger = negative ? -integer : integer;
-    value = fractionDigits > 0 ? signedInteger / fast::exactPowersOfTen[fractionDigits] : signedInteger;
+    value =
+        fractionDigits > 0 ? signedInteger / fast::exactPowersOfTen[fractionDigits] : signedInteger;
     return p;
 #endif
 }

@@ -25,15 +25,20 @@ KeptArguments& keptArguments() {
 const std::vector<std::string>& registeredArguments() {
     const KeptArguments& kept = keptArguments();
     if (!kept.kept) {
-        reportFailure("opt: no command line kept; call registerGen(argc, argv) or registerValidation(argc, argv) first");
+        reportFailure(
+            "opt: no command line kept; call registerGen(argc, argv) or registerValidation(argc, argv) first");
     }
     return kept.arguments;
 }
 
-bool isLetterOrUnderscore(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isLetterOrUnderscore(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
 
 // The option's name without its dashes.
-std::string optionName(const std::string& argument) { return argument.substr(argument[1] == '-' ? 2 : 1); }
+std::string optionName(const std::string& argument) {
+    return argument.substr(argument[1] == '-' ? 2 : 1);
+}
 
 std::string namedLabel(const std::string& name) { return "Option -" + name; }
 
@@ -42,10 +47,14 @@ std::string positionalLabel(int index) { return "Argument " + std::to_string(ind
 // The text of the option, or the end of the run with a message that names it.
 const std::string& requireValue(const vorplex_options::Lookup& lookup, const std::string& label) {
     switch (lookup.found) {
-        case vorplex_options::Found::Value: return lookup.value;
-        case vorplex_options::Found::Missing: reportFailure(label + " is missing");
-        case vorplex_options::Found::Repeated: reportFailure(label + " is given more than once");
-        case vorplex_options::Found::NoValue: reportFailure(label + " has no value");
+        case vorplex_options::Found::Value:
+            return lookup.value;
+        case vorplex_options::Found::Missing:
+            reportFailure(label + " is missing");
+        case vorplex_options::Found::Repeated:
+            reportFailure(label + " is given more than once");
+        case vorplex_options::Found::NoValue:
+            reportFailure(label + " has no value");
     }
     reportFailure(label + " is missing");
 }
@@ -55,11 +64,13 @@ vorplex_options::Lookup namedLookup(const std::string& name) {
 }
 
 vorplex_options::Lookup positionalLookup(int index) {
-    if (index < 1) reportFailure("opt(" + std::to_string(index) + "): arguments are numbered from 1");
+    if (index < 1)
+        reportFailure("opt(" + std::to_string(index) + "): arguments are numbered from 1");
     return vorplex_options::findPositional(registeredArguments(), index);
 }
 
-[[noreturn]] void refuseValue(const std::string& label, const char* expected, const std::string& text) {
+[[noreturn]] void refuseValue(const std::string& label, const char* expected,
+                              const std::string& text) {
     reportFailure(label + ": expected " + expected + ", but \"" + text + "\" found");
 }
 
@@ -68,14 +79,16 @@ T convert(const std::string& text, const std::string& label);
 
 template <>
 int convert<int>(const std::string& text, const std::string& label) {
-    const std::optional<long long> value = vorplex_options::parseInteger(text, INT32_MIN, INT32_MAX);
+    const std::optional<long long> value =
+        vorplex_options::parseInteger(text, INT32_MIN, INT32_MAX);
     if (!value) refuseValue(label, "int32", text);
     return static_cast<int>(*value);
 }
 
 template <>
 long long convert<long long>(const std::string& text, const std::string& label) {
-    const std::optional<long long> value = vorplex_options::parseInteger(text, INT64_MIN, INT64_MAX);
+    const std::optional<long long> value =
+        vorplex_options::parseInteger(text, INT64_MIN, INT64_MAX);
     if (!value) refuseValue(label, "int64", text);
     return *value;
 }
@@ -142,7 +155,8 @@ vorplex_options::Lookup vorplex_options::findNamed(const std::vector<std::string
     return lookup;
 }
 
-vorplex_options::Lookup vorplex_options::findPositional(const std::vector<std::string>& arguments, int index) {
+vorplex_options::Lookup vorplex_options::findPositional(const std::vector<std::string>& arguments,
+                                                        int index) {
     int seen = 0;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (isOptionName(arguments[i])) {
@@ -154,7 +168,8 @@ vorplex_options::Lookup vorplex_options::findPositional(const std::vector<std::s
     return Lookup{};
 }
 
-std::optional<long long> vorplex_options::parseInteger(const std::string& text, long long min, long long max) {
+std::optional<long long> vorplex_options::parseInteger(const std::string& text, long long min,
+                                                       long long max) {
     // Canonical decimal, as the number readers take it: no plus sign, no leading zeros, no -0.
     const bool negative = !text.empty() && text[0] == '-';
     const std::size_t digits = negative ? 1 : 0;
@@ -163,7 +178,8 @@ std::optional<long long> vorplex_options::parseInteger(const std::string& text, 
     long long value = 0;
     const char* const end = text.data() + text.size();
     const std::from_chars_result read = std::from_chars(text.data(), end, value);
-    if (read.ec != std::errc() || read.ptr != end || value < min || value > max) return std::nullopt;
+    if (read.ec != std::errc() || read.ptr != end || value < min || value > max)
+        return std::nullopt;
     return value;
 }
 
@@ -172,7 +188,8 @@ std::optional<double> vorplex_options::parseReal(const std::string& text) {
     double value = 0;
     const char* const end = text.data() + text.size();
     const std::from_chars_result read = std::from_chars(text.data(), end, value);
-    if (text.empty() || read.ec != std::errc() || read.ptr != end || !std::isfinite(value)) return std::nullopt;
+    if (text.empty() || read.ec != std::errc() || read.ptr != end || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -183,27 +200,48 @@ std::optional<bool> vorplex_options::parseBool(const std::string& text) {
 }
 
 bool hasOpt(const std::string& name) {
-    return vorplex_options::findNamed(registeredArguments(), name).found != vorplex_options::Found::Missing;
+    return vorplex_options::findNamed(registeredArguments(), name).found !=
+           vorplex_options::Found::Missing;
 }
 
 template <>
-int opt<int>(const std::string& name) { return namedValue<int>(name); }
+int opt<int>(const std::string& name) {
+    return namedValue<int>(name);
+}
 template <>
-long long opt<long long>(const std::string& name) { return namedValue<long long>(name); }
+long long opt<long long>(const std::string& name) {
+    return namedValue<long long>(name);
+}
 template <>
-double opt<double>(const std::string& name) { return namedValue<double>(name); }
+double opt<double>(const std::string& name) {
+    return namedValue<double>(name);
+}
 template <>
-std::string opt<std::string>(const std::string& name) { return namedValue<std::string>(name); }
+std::string opt<std::string>(const std::string& name) {
+    return namedValue<std::string>(name);
+}
 template <>
-bool opt<bool>(const std::string& name) { return namedValue<bool>(name); }
+bool opt<bool>(const std::string& name) {
+    return namedValue<bool>(name);
+}
 
 template <>
-int opt<int>(int index) { return positionalValue<int>(index); }
+int opt<int>(int index) {
+    return positionalValue<int>(index);
+}
 template <>
-long long opt<long long>(int index) { return positionalValue<long long>(index); }
+long long opt<long long>(int index) {
+    return positionalValue<long long>(index);
+}
 template <>
-double opt<double>(int index) { return positionalValue<double>(index); }
+double opt<double>(int index) {
+    return positionalValue<double>(index);
+}
 template <>
-std::string opt<std::string>(int index) { return positionalValue<std::string>(index); }
+std::string opt<std::string>(int index) {
+    return positionalValue<std::string>(index);
+}
 template <>
-bool opt<bool>(int index) { return positionalValue<bool>(index); }
+bool opt<bool>(int index) {
+    return positionalValue<bool>(index);
+}

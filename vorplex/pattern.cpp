@@ -62,7 +62,8 @@ bool signedLess(char a, char b) { return signedValue(a) < signedValue(b); }
 // the same within its slice as within the whole text, and is computed once.
 class Compiler {
 public:
-    explicit Compiler(const std::string& source) : text(withoutUnescapedSpaces(source)), escaped(escapedBytes(text)) {}
+    explicit Compiler(const std::string& source)
+        : text(withoutUnescapedSpaces(source)), escaped(escapedBytes(text)) {}
 
     void compile(pattern& root) {
         // Nodes are built in the order a recursive construction would build them (a node before
@@ -90,7 +91,9 @@ private:
     std::string text;
     std::vector<bool> escaped;
 
-    bool unescapedAt(std::size_t i, std::size_t end, char c) const { return i < end && text[i] == c && !escaped[i]; }
+    bool unescapedAt(std::size_t i, std::size_t end, char c) const {
+        return i < end && text[i] == c && !escaped[i];
+    }
 
     // One byte with escape handling: a backslash makes the following byte the member. A single
     // backslash at the very end has no byte to stand for, and so is Illegal.
@@ -138,7 +141,8 @@ private:
             }
             return;
         }
-        if (end > begin && firstClose == end - 1 && unescapedAt(begin, end, '(') && unescapedAt(end - 1, end, ')')) {
+        if (end > begin && firstClose == end - 1 && unescapedAt(begin, end, '(') &&
+            unescapedAt(end - 1, end, ')')) {
             node.subpatterns.resize(1);
             jobs.push_back({&node.subpatterns[0], begin + 1, end - 1, false});
             return;
@@ -224,7 +228,9 @@ private:
                 continue;
             }
             int last = byte;
-            while (last + 1 < 256 && vorplex_internal::isMember(set, static_cast<unsigned char>(last + 1))) ++last;
+            while (last + 1 < 256 &&
+                   vorplex_internal::isMember(set, static_cast<unsigned char>(last + 1)))
+                ++last;
             if (runs == 4) {
                 set.rangeCount = 0;
                 return;
@@ -248,10 +254,12 @@ private:
         return complement;
     }
 
-    void scanRepeatCounts(pattern& node, std::size_t& pos, std::size_t begin, std::size_t end) const {
+    void scanRepeatCounts(pattern& node, std::size_t& pos, std::size_t begin,
+                          std::size_t end) const {
         node.minCount = node.maxCount = 1;
         if (pos >= end) return;
-        if (unescapedAt(pos, end, '?') || unescapedAt(pos, end, '*') || unescapedAt(pos, end, '+')) {
+        if (unescapedAt(pos, end, '?') || unescapedAt(pos, end, '*') ||
+            unescapedAt(pos, end, '+')) {
             node.minCount = text[pos] == '+' ? 1 : 0;
             node.maxCount = text[pos] == '?' ? 1 : unboundedCount;
             ++pos;
@@ -326,14 +334,16 @@ std::string pattern::next(random_t& source) const {
     const pattern* node = this;
     for (;;) {
         if (node->maxCount == unboundedCount) {
-            reportFailure("pattern::next(random_t& rnd): can't process character '*' for generation");
+            reportFailure(
+                "pattern::next(random_t& rnd): can't process character '*' for generation");
         }
         if (node->maxCount > 0) {
             // The width maxCount - minCount + 1 is taken in 32 bits: one that does not fit ends
             // the run in the random source's own check instead of overflowing.
             const int count = source.next(node->minCount, node->maxCount);
             const int classSize = static_cast<int>(node->allowedChars.size());
-            for (int k = 0; k < count; ++k) result += node->allowedChars[static_cast<std::size_t>(source.next(classSize))];
+            for (int k = 0; k < count; ++k)
+                result += node->allowedChars[static_cast<std::size_t>(source.next(classSize))];
         }
         const std::vector<pattern>& children = node->subpatterns;
         if (children.empty()) return result;

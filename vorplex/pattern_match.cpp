@@ -32,8 +32,8 @@
 #include "pattern_program.hpp"
 
 using vorplex_internal::isMember;
-using vorplex_internal::PatternAccess;
 using vorplex_internal::lowestBit;
+using vorplex_internal::PatternAccess;
 
 namespace {
 
@@ -53,7 +53,8 @@ bool blockInside(const unsigned char* block, const unsigned char* low, const uns
     unsigned char outside = 0;
     for (std::size_t i = 0; i < runBlock; ++i) {
         unsigned char inside = 0;
-        for (int k = 0; k < N; ++k) inside |= static_cast<unsigned char>(block[i] - low[k]) <= width[k];
+        for (int k = 0; k < N; ++k)
+            inside |= static_cast<unsigned char>(block[i] - low[k]) <= width[k];
         outside |= inside ^ 1u;
     }
     return outside == 0;
@@ -64,7 +65,8 @@ bool blockInside(const unsigned char* block, const unsigned char* low, const uns
 // (or, for a short stretch, a copy padded with a member); only a run that stops early is then
 // walked byte by byte.
 template <int N, typename Set>
-VORPLEX_NOINLINE std::size_t memberRunInRanges(const Set& set, const unsigned char* s, std::size_t limit) {
+VORPLEX_NOINLINE std::size_t memberRunInRanges(const Set& set, const unsigned char* s,
+                                               std::size_t limit) {
     unsigned char low[N];
     unsigned char width[N];
     for (int k = 0; k < N; ++k) {
@@ -74,7 +76,8 @@ VORPLEX_NOINLINE std::size_t memberRunInRanges(const Set& set, const unsigned ch
     std::size_t run = 0;
     if (limit >= runBlock) {
         while (limit - run >= runBlock && blockInside<N>(s + run, low, width)) run += runBlock;
-        if (limit - run < runBlock && blockInside<N>(s + limit - runBlock, low, width)) return limit;
+        if (limit - run < runBlock && blockInside<N>(s + limit - runBlock, low, width))
+            return limit;
     } else {
         unsigned char padded[runBlock];
         std::memset(padded, low[0], runBlock);
@@ -100,17 +103,22 @@ std::size_t memberRun(const Set& set, const unsigned char* s, std::size_t limit)
         return run;
     }
     switch (set.rangeCount) {
-        case 1: return memberRunInRanges<1>(set, s, limit);
-        case 2: return memberRunInRanges<2>(set, s, limit);
-        case 3: return memberRunInRanges<3>(set, s, limit);
-        default: return memberRunInRanges<4>(set, s, limit);
+        case 1:
+            return memberRunInRanges<1>(set, s, limit);
+        case 2:
+            return memberRunInRanges<2>(set, s, limit);
+        case 3:
+            return memberRunInRanges<3>(set, s, limit);
+        default:
+            return memberRunInRanges<4>(set, s, limit);
     }
 }
 
 // Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
 // a call for each alternative that the next byte already rules out.
 bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
-    return node.maxCount > 0 && node.minCount > 0 && (p == size || !isMember(PatternAccess::byteClass(node), s[p]));
+    return node.maxCount > 0 && node.minCount > 0 &&
+           (p == size || !isMember(PatternAccess::byteClass(node), s[p]));
 }
 
 // match(node, s, p) with the tail call into a single child turned into a loop.
@@ -145,12 +153,17 @@ using Step = MatchProgram::Step;
 // The same test as the start tables make, for a choice too wide to have one.
 bool ruledOutAt(const Step& first, const unsigned char* s, std::size_t size, std::size_t p) {
     switch (first.op) {
-        case Op::Bytes: return p == size || s[p] != first.text[0];
-        case Op::OneOf: return p == size || !isMember(first.set, s[p]);
+        case Op::Bytes:
+            return p == size || s[p] != first.text[0];
+        case Op::OneOf:
+            return p == size || !isMember(first.set, s[p]);
         case Op::Run:
-        case Op::ShortRun: return first.minCount > 0 && (p == size || !isMember(first.set, s[p]));
-        case Op::End: return p != size;
-        case Op::Choice: return false;
+        case Op::ShortRun:
+            return first.minCount > 0 && (p == size || !isMember(first.set, s[p]));
+        case Op::End:
+            return p != size;
+        case Op::Choice:
+            return false;
     }
     return false;
 }
@@ -202,8 +215,10 @@ bool samePaddedBytes(const unsigned char* a, const unsigned char* b, std::size_t
 std::ptrdiff_t paddedRangeRun(const unsigned char* s, unsigned char low, unsigned char width) {
     const __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
                                          _mm_set1_epi8(static_cast<char>(low)));
-    const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(width))), shifted);
-    const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(inside));  // bit 16 always set
+    const __m128i inside =
+        _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(width))), shifted);
+    const unsigned outside =
+        ~static_cast<unsigned>(_mm_movemask_epi8(inside));  // bit 16 always set
     return __builtin_ctz(outside);
 }
 #endif
@@ -212,7 +227,8 @@ std::ptrdiff_t paddedRangeRun(const unsigned char* s, unsigned char low, unsigne
 template <bool Padded>
 bool bytesAt(const Step& step, const unsigned char* at) {
 #if defined(__SSE2__)
-    if (Padded && step.length <= static_cast<std::uint32_t>(paddedTail)) return samePaddedBytes(at, step.text, step.length);
+    if (Padded && step.length <= static_cast<std::uint32_t>(paddedTail))
+        return samePaddedBytes(at, step.text, step.length);
 #endif
     return sameBytes(at, step.text, step.length);
 }
@@ -241,7 +257,8 @@ const Step matchedMark{};
 // call. The result is matchedMark when one of them matches, otherwise the first step of the last
 // one to follow, or null when none is open.
 template <bool Padded>
-VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsigned char* at, const unsigned char* end) {
+VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsigned char* at,
+                                                const unsigned char* end) {
     const Step* const* const alternatives = choice.alternatives;
     const std::size_t p = 0;
     const std::size_t size = static_cast<std::size_t>(end - at);
@@ -255,7 +272,9 @@ VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsign
     }
     const std::uint32_t count = choice.length;
     for (std::uint32_t k = 0; k + 1 < count; ++k) {
-        if (!ruledOutAt(*alternatives[k], at, size, p) && runsFrom<Padded>(alternatives[k], at, end)) return &matchedMark;
+        if (!ruledOutAt(*alternatives[k], at, size, p) &&
+            runsFrom<Padded>(alternatives[k], at, end))
+            return &matchedMark;
     }
     return alternatives[count - 1];
 }
@@ -271,7 +290,8 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
     for (;;) {
         const Op op = step->op;
         if (op == Op::Bytes) {
-            if (static_cast<std::size_t>(end - at) < step->length || !bytesAt<Padded>(*step, at)) return false;
+            if (static_cast<std::size_t>(end - at) < step->length || !bytesAt<Padded>(*step, at))
+                return false;
             at += step->length;
         } else if (op == Op::ShortRun) {
             const std::ptrdiff_t run = shortRunAt<Padded>(*step, at, end);
@@ -280,13 +300,15 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
         } else if (op == Op::Run) {
             // The run can stop at maxCount: counting further only decides "shorter than
             // minCount", and minCount <= maxCount.
-            const std::size_t limit = std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(step->maxCount));
+            const std::size_t limit = std::min(static_cast<std::size_t>(end - at),
+                                               static_cast<std::size_t>(step->maxCount));
             const std::size_t run = memberRun(step->set, at, limit);
             if (static_cast<long long>(run) < step->minCount) return false;
             at += run;
         } else if (op == Op::Choice) {
             // Usually the next byte leaves one alternative open, which is followed here.
-            const Step* next = step->soleStart != nullptr ? step->soleStart[at == end ? 256 : *at] : nullptr;
+            const Step* next =
+                step->soleStart != nullptr ? step->soleStart[at == end ? 256 : *at] : nullptr;
             if (next == nullptr) {
                 next = followAlternatives<Padded>(*step, at, end);
                 if (next == nullptr) return false;
@@ -305,7 +327,9 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
     }
 }
 
-std::string abbreviate(const std::string& text) { return vorplex_internal::abbreviated(text.data(), text.size()); }
+std::string abbreviate(const std::string& text) {
+    return vorplex_internal::abbreviated(text.data(), text.size());
+}
 
 // The address ranges of the program's own read-only segments, where its string literals are.
 // What they hold cannot change while the program runs, so a pattern text found there is known
@@ -363,7 +387,8 @@ class PatternCache {
 public:
     const pattern& find(const char* ptrn) {
         if (ptrn == lastLiteral) return *last->compiled;
-        if (last != nullptr && last->plain && std::strcmp(last->text.c_str(), ptrn) == 0) return *last->compiled;
+        if (last != nullptr && last->plain && std::strcmp(last->text.c_str(), ptrn) == 0)
+            return *last->compiled;
         return findOrCompile(ptrn, std::strlen(ptrn), true);
     }
 
@@ -378,8 +403,8 @@ public:
 private:
     struct Entry {
         std::string text;
-        bool plain;               // no byte 0 in the text
-        const char* literal;      // where the program's read-only data holds the text, or null
+        bool plain;           // no byte 0 in the text
+        const char* literal;  // where the program's read-only data holds the text, or null
         std::unique_ptr<pattern> compiled;
     };
     static constexpr std::size_t capacity = 8;
@@ -389,7 +414,8 @@ private:
     const char* lastLiteral = nullptr;  // last's literal: never null while it is compared
 
     // Kept out of line, so that the usual hit stays small enough to inline.
-    VORPLEX_NOINLINE const pattern& findOrCompile(const char* data, std::size_t size, bool cString) {
+    VORPLEX_NOINLINE const pattern& findOrCompile(const char* data, std::size_t size,
+                                                  bool cString) {
         Entry* found = nullptr;
         for (Entry& entry : entries) {
             if (entry.text.size() == size && std::memcmp(entry.text.data(), data, size) == 0) {
@@ -398,7 +424,8 @@ private:
             }
         }
         if (found == nullptr) found = &add(data, size);
-        if (cString && found->literal != data && ReadOnlyImage::program().holds(data, size + 1)) found->literal = data;
+        if (cString && found->literal != data && ReadOnlyImage::program().holds(data, size + 1))
+            found->literal = data;
         last = found;
         lastLiteral = found->literal != nullptr ? found->literal : &noLiteral;
         return *found->compiled;
@@ -430,7 +457,9 @@ PatternCache& patternCache() {
 }
 
 // A missing C string is taken as the empty pattern text.
-const pattern& compiledPattern(const char* ptrn) { return patternCache().find(ptrn != nullptr ? ptrn : ""); }
+const pattern& compiledPattern(const char* ptrn) {
+    return patternCache().find(ptrn != nullptr ? ptrn : "");
+}
 const pattern& compiledPattern(const std::string& ptrn) { return patternCache().find(ptrn); }
 
 std::string textOf(const char* ptrn) { return ptrn != nullptr ? ptrn : ""; }
@@ -440,7 +469,8 @@ const std::string& textOf(const std::string& ptrn) { return ptrn; }
 std::string mismatchMessage(const char* kind, const char* namedKind, const std::string& value,
                             const std::string& ptrn, const std::string& name) {
     if (name.empty()) {
-        return std::string(kind) + " \"" + abbreviate(value) + "\" doesn't correspond to pattern \"" + ptrn + "\"";
+        return std::string(kind) + " \"" + abbreviate(value) +
+               "\" doesn't correspond to pattern \"" + ptrn + "\"";
     }
     return std::string(namedKind) + " [name=" + name + "] equals to \"" + abbreviate(value) +
            "\", doesn't correspond to pattern \"" + ptrn + "\"";
@@ -450,7 +480,8 @@ std::string mismatchMessage(const char* kind, const char* namedKind, const std::
 
 bool pattern::fullyMatches(const std::string& s) const {
     const auto* subject = reinterpret_cast<const unsigned char*>(s.data());
-    if (matchProgram != nullptr) return runsFrom<false>(matchProgram->steps.data(), subject, subject + s.size());
+    if (matchProgram != nullptr)
+        return runsFrom<false>(matchProgram->steps.data(), subject, subject + s.size());
     return matchesFrom(this, subject, s.size(), 0);
 }
 
@@ -458,10 +489,12 @@ namespace {
 
 // Reports a value that does not match; kept out of line, away from the loop of reading.
 template <typename Text>
-[[noreturn]] VORPLEX_COLD void quitMismatch(InStream& stream, const char* kind, const char* namedKind,
-                                                const std::string& value, const Text& ptrn, const std::string* name) {
+[[noreturn]] VORPLEX_COLD void quitMismatch(InStream& stream, const char* kind,
+                                            const char* namedKind, const std::string& value,
+                                            const Text& ptrn, const std::string* name) {
     static const std::string noName;
-    stream.quit(PresentationError, mismatchMessage(kind, namedKind, value, textOf(ptrn), name != nullptr ? *name : noName));
+    stream.quit(PresentationError, mismatchMessage(kind, namedKind, value, textOf(ptrn),
+                                                   name != nullptr ? *name : noName));
 }
 
 // Both forms of readLine and scanToken with a pattern: the pattern first, so that an illegal one
@@ -480,7 +513,8 @@ std::string readLineMatching(InStream& stream, const Text& ptrn, const std::stri
         const bool loneLineFeedEnds = !stream.strictMode || !vorplex_internal::strictLineEndIsCrLf;
         if (limit - stop >= paddedTail && *stop == 10 && loneLineFeedEnds) {
             const bool matches = runsFrom<true>(program->steps.data(), cursor, stop);
-            std::string line(reinterpret_cast<const char*>(cursor), static_cast<std::size_t>(stop - cursor));
+            std::string line(reinterpret_cast<const char*>(cursor),
+                             static_cast<std::size_t>(stop - cursor));
             cursor += stop - cursor + 1;
             if (!matches) quitMismatch(stream, "Line", "Line", line, ptrn, name);
             return line;
@@ -495,7 +529,8 @@ template <typename Text>
 std::string scanTokenMatching(InStream& stream, const Text& ptrn, const std::string* name) {
     const pattern& compiled = compiledPattern(ptrn);
     std::string token = stream.scanToken();
-    if (!compiled.fullyMatches(token)) quitMismatch(stream, "Token", "Token parameter", token, ptrn, name);
+    if (!compiled.fullyMatches(token))
+        quitMismatch(stream, "Token", "Token parameter", token, ptrn, name);
     return token;
 }
 
@@ -515,7 +550,9 @@ std::string InStream::scanToken(const std::string& ptrn, const std::string& name
     return scanTokenMatching(*this, ptrn, &name);
 }
 
-std::string InStream::scanToken(const char* ptrn) { return scanTokenMatching(*this, ptrn, nullptr); }
+std::string InStream::scanToken(const char* ptrn) {
+    return scanTokenMatching(*this, ptrn, nullptr);
+}
 
 std::string InStream::scanToken(const char* ptrn, const std::string& name) {
     return scanTokenMatching(*this, ptrn, &name);

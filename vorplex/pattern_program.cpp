@@ -33,7 +33,8 @@ public:
         while (!pending.empty()) {
             const Pending job = pending.back();
             pending.pop_back();
-            if (job.entry != noEntry) program->entrySteps[job.entry] = static_cast<std::uint32_t>(program->steps.size());
+            if (job.entry != noEntry)
+                program->entrySteps[job.entry] = static_cast<std::uint32_t>(program->steps.size());
             builder.layChain(job.node, pending);
         }
         builder.link();
@@ -78,7 +79,8 @@ private:
                     program.bytes += static_cast<char>(only);
                     consumed = true;
                 } else {
-                    const bool shortRun = node->maxCount < 8 && PatternAccess::byteClass(*node).rangeCount == 1;
+                    const bool shortRun =
+                        node->maxCount < 8 && PatternAccess::byteClass(*node).rangeCount == 1;
                     Step step = stepOf(single ? Op::OneOf : shortRun ? Op::ShortRun : Op::Run);
                     step.minCount = node->minCount;
                     step.maxCount = node->maxCount;
@@ -107,7 +109,8 @@ private:
             choice.offset = static_cast<std::uint32_t>(program.entrySteps.size());
             program.steps.push_back(choice);
             program.entrySteps.resize(program.entrySteps.size() + children.size());
-            for (std::size_t k = children.size(); k-- > 0;) pending.push_back({&children[k], choice.offset + k});
+            for (std::size_t k = children.size(); k-- > 0;)
+                pending.push_back({&children[k], choice.offset + k});
             return;
         }
     }
@@ -126,26 +129,33 @@ private:
         return only;
     }
 
-    static MatchProgram::ByteClass classOf(const pattern& node) { return PatternAccess::byteClass(node); }
+    static MatchProgram::ByteClass classOf(const pattern& node) {
+        return PatternAccess::byteClass(node);
+    }
 
     void link() {
         program.entries.reserve(program.entrySteps.size());
-        for (const std::uint32_t index : program.entrySteps) program.entries.push_back(&program.steps[index]);
+        for (const std::uint32_t index : program.entrySteps)
+            program.entries.push_back(&program.steps[index]);
         std::size_t tables = 0;
-        for (const Step& step : program.steps) tables += step.op == Op::Choice && step.length <= MatchProgram::maxTabledChoice;
+        for (const Step& step : program.steps)
+            tables += step.op == Op::Choice && step.length <= MatchProgram::maxTabledChoice;
         tables = std::min(tables, MatchProgram::maxTables);
         program.startTables.resize(tables);
         program.soleTables.resize(tables);
         // The matcher may load 16 bytes at any byte of a text.
         program.bytes.append(16, '\0');
         for (Step& step : program.steps) {
-            if (step.op == Op::Bytes) step.text = reinterpret_cast<const unsigned char*>(program.bytes.data()) + step.offset;
+            if (step.op == Op::Bytes)
+                step.text =
+                    reinterpret_cast<const unsigned char*>(program.bytes.data()) + step.offset;
             if (step.op == Op::Choice) step.alternatives = program.entries.data() + step.offset;
         }
         // A choice's alternatives come after it, so their steps are all linked before any table.
         std::size_t table = 0;
         for (Step& step : program.steps) {
-            if (step.op == Op::Choice && step.length <= MatchProgram::maxTabledChoice && table < tables) {
+            if (step.op == Op::Choice && step.length <= MatchProgram::maxTabledChoice &&
+                table < tables) {
                 fillStartTable(step, program.startTables[table], program.soleTables[table]);
                 ++table;
             }
@@ -155,16 +165,19 @@ private:
     // Which bytes an alternative can begin with, from its first step: a step that must consume
     // a member needs one of its members; End needs the end of the subject; anything else (a run
     // that may be empty, a nested choice) is tried whatever comes.
-    static void fillStartTable(Step& choice, std::array<std::uint64_t, 256>& table, std::array<const Step*, 257>& sole) {
+    static void fillStartTable(Step& choice, std::array<std::uint64_t, 256>& table,
+                               std::array<const Step*, 257>& sole) {
         table.fill(0);
         for (std::uint32_t k = 0; k < choice.length; ++k) {
             const std::uint64_t bit = std::uint64_t{1} << k;
             const Step& first = *choice.alternatives[k];
             if (first.op == Op::Bytes) {
                 table[first.text[0]] |= bit;
-            } else if (first.op == Op::OneOf || ((first.op == Op::Run || first.op == Op::ShortRun) && first.minCount > 0)) {
+            } else if (first.op == Op::OneOf ||
+                       ((first.op == Op::Run || first.op == Op::ShortRun) && first.minCount > 0)) {
                 for (int byte = 0; byte < 256; ++byte) {
-                    if (isMember(first.set, static_cast<unsigned char>(byte))) table[static_cast<std::size_t>(byte)] |= bit;
+                    if (isMember(first.set, static_cast<unsigned char>(byte)))
+                        table[static_cast<std::size_t>(byte)] |= bit;
                 }
             } else if (first.op == Op::End) {
                 choice.startsAtEnd |= bit;
@@ -176,7 +189,9 @@ private:
         choice.startTable = table.data();
         for (std::size_t byte = 0; byte <= 256; ++byte) {
             const std::uint64_t open = byte < 256 ? table[byte] : choice.startsAtEnd;
-            sole[byte] = open != 0 && (open & (open - 1)) == 0 ? choice.alternatives[lowestBit(open)] : nullptr;
+            sole[byte] = open != 0 && (open & (open - 1)) == 0
+                             ? choice.alternatives[lowestBit(open)]
+                             : nullptr;
         }
         choice.soleStart = sole.data();
     }

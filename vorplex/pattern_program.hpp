@@ -22,7 +22,9 @@ struct PatternAccess {
     static ByteClass& byteClass(pattern& node) { return node.byteClass; }
     static const ByteClass& byteClass(const pattern& node) { return node.byteClass; }
     static std::shared_ptr<const MatchProgram>& program(pattern& node) { return node.matchProgram; }
-    static const std::shared_ptr<const MatchProgram>& program(const pattern& node) { return node.matchProgram; }
+    static const std::shared_ptr<const MatchProgram>& program(const pattern& node) {
+        return node.matchProgram;
+    }
 };
 
 // The program is a list of steps. A sequence is its steps one after another; a run of single
@@ -41,18 +43,18 @@ struct MatchProgram {
 
     struct Step {
         Op op;
-        int minCount;          // Run
-        int maxCount;          // Run, always > 0
-        std::uint32_t length;  // Bytes: how many; Choice: how many alternatives
-        std::uint32_t offset;  // Bytes: in bytes; Choice: its first entry
-        const unsigned char* text;          // Bytes
-        const Step* const* alternatives;    // Choice: the first step of each
-        const std::uint64_t* startTable;    // Choice: a set per byte value; null past 64 alternatives
-        std::uint64_t startsAtEnd;          // Choice: the alternatives that can begin at the end
-        const Step* const* soleStart;       // Choice: per byte value and then for the end, the first
-                                            // step of the one alternative left open, or null
-        bool final;                         // all but Choice and End: the subject must end after it
-        ByteClass set;                      // OneOf, Run and ShortRun
+        int minCount;                     // Run
+        int maxCount;                     // Run, always > 0
+        std::uint32_t length;             // Bytes: how many; Choice: how many alternatives
+        std::uint32_t offset;             // Bytes: in bytes; Choice: its first entry
+        const unsigned char* text;        // Bytes
+        const Step* const* alternatives;  // Choice: the first step of each
+        const std::uint64_t* startTable;  // Choice: a set per byte value; null past 64 alternatives
+        std::uint64_t startsAtEnd;        // Choice: the alternatives that can begin at the end
+        const Step* const* soleStart;     // Choice: per byte value and then for the end, the first
+                                          // step of the one alternative left open, or null
+        bool final;                       // all but Choice and End: the subject must end after it
+        ByteClass set;                    // OneOf, Run and ShortRun
     };
 
     // The tables take 4 KiB a choice: a deeply nested text keeps them for its first choices only.

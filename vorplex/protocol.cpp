@@ -37,9 +37,12 @@ std::string feedbackDirectory;
 const ExitCodes& activeCodes() {
     if (selectedProtocol != JudgeProtocol::Icpc) return classicCodes;
     switch (registeredRole) {
-        case vorplex_protocol::Role::Checker: return icpcCheckerCodes;
-        case vorplex_protocol::Role::Validator: return icpcValidatorCodes;
-        case vorplex_protocol::Role::Unregistered: break;
+        case vorplex_protocol::Role::Checker:
+            return icpcCheckerCodes;
+        case vorplex_protocol::Role::Validator:
+            return icpcValidatorCodes;
+        case vorplex_protocol::Role::Unregistered:
+            break;
     }
     return classicCodes;
 }
@@ -100,13 +103,15 @@ void vorplex_protocol::setRole(Role role) {
     registeredRole = role;
 #ifndef VORPLEX_EXIT_SEAM
     static bool hooked = false;
-    if (role == Role::Validator && speaksIcpc() && !hooked) hooked = ::on_exit(reportCleanExitAsValid, nullptr) == 0;
+    if (role == Role::Validator && speaksIcpc() && !hooked)
+        hooked = ::on_exit(reportCleanExitAsValid, nullptr) == 0;
 #endif
 }
 
 int vorplex_protocol::exitCode(Verdict verdict) {
     const ExitCodes& codes = activeCodes();
-    if (verdict >= partiallyCorrectBase) return codes.partialIsScore ? verdict - partiallyCorrectBase : codes.partial;
+    if (verdict >= partiallyCorrectBase)
+        return codes.partialIsScore ? verdict - partiallyCorrectBase : codes.partial;
     return codes.fixed[verdict];
 }
 
@@ -120,7 +125,8 @@ bool vorplex_protocol::hasFeedbackDirectory() { return !feedbackDirectory.empty(
 
 void vorplex_protocol::forgetFeedbackDirectory() { feedbackDirectory.clear(); }
 
-std::string vorplex_protocol::writeFeedback(Verdict verdict, const std::string& prefix, const std::string& message) {
+std::string vorplex_protocol::writeFeedback(Verdict verdict, const std::string& prefix,
+                                            const std::string& message) {
     const std::string judgeMessage = feedbackDirectory + "judgemessage.txt";
     if (!writeWholeFile(judgeMessage, readableText(prefix + message) + "\n")) {
         return "Can not write to the feedback file " + judgeMessage;

@@ -27,11 +27,13 @@ std::uint64_t seedValueOf(char byte) {
 
 void random_t::failNonPositive() { reportFailure("random_t::next(int n): n must be positive"); }
 
-void random_t::failEmptyContainer() { reportFailure("random_t::any(container): the container is empty"); }
+void random_t::failEmptyContainer() {
+    reportFailure("random_t::any(container): the container is empty");
+}
 
 void random_t::failNegativeWeight(std::size_t index, long long weight) {
-    reportFailure("random_t::weighted(weights): weights[" + std::to_string(index) + "] = " + toText(weight) +
-                  " is not a finite non-negative number");
+    reportFailure("random_t::weighted(weights): weights[" + std::to_string(index) +
+                  "] = " + toText(weight) + " is not a finite non-negative number");
 }
 
 std::uint64_t random_t::nextBelow(std::uint64_t width) {
@@ -49,8 +51,8 @@ std::uint64_t random_t::nextBelow(std::uint64_t width) {
 
 long long random_t::next(long long a, long long b) {
     if (a > b) {
-        reportFailure("random_t::next(long long a, long long b): needs a <= b, but a = " + toText(a) +
-                      " and b = " + toText(b));
+        reportFailure("random_t::next(long long a, long long b): needs a <= b, but a = " +
+                      toText(a) + " and b = " + toText(b));
     }
     const std::uint64_t width = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;
     // The sum wraps modulo 2^64 on purpose: it lands in [a, b] read back as signed.
@@ -60,8 +62,8 @@ long long random_t::next(long long a, long long b) {
 
 double random_t::next(double a, double b) {
     if (!(a <= b) || !std::isfinite(a) || !std::isfinite(b)) {
-        reportFailure("random_t::next(double a, double b): needs finite a <= b, but a = " + toText(a) +
-                      " and b = " + toText(b));
+        reportFailure("random_t::next(double a, double b): needs finite a <= b, but a = " +
+                      toText(a) + " and b = " + toText(b));
     }
     double unit = nextUnit();
     if (a == b) return a;
@@ -69,7 +71,8 @@ double random_t::next(double a, double b) {
     // past the largest double is taken as the weighted mean of the ends instead.
     const double span = b - a;
     for (;;) {
-        const double value = std::isfinite(span) ? std::fma(span, unit, a) : std::fma(b, unit, a * (1 - unit));
+        const double value =
+            std::isfinite(span) ? std::fma(span, unit, a) : std::fma(b, unit, a * (1 - unit));
         if (value < b) return value;
         unit = nextUnit();
     }
@@ -88,8 +91,9 @@ std::vector<long long> random_t::distinct(int k, long long a, long long b) {
     const std::uint64_t count = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;
     const bool fullRange = a <= b && count == 0;
     if (k < 0 || (k > 0 && (a > b || (!fullRange && static_cast<std::uint64_t>(k) > count)))) {
-        reportFailure("random_t::distinct(int k, long long a, long long b): needs 0 <= k <= b - a + 1, but k = " +
-                      toText(k) + ", a = " + toText(a) + " and b = " + toText(b));
+        reportFailure(
+            "random_t::distinct(int k, long long a, long long b): needs 0 <= k <= b - a + 1, but k = " +
+            toText(k) + ", a = " + toText(a) + " and b = " + toText(b));
     }
     // Floyd's sampling: offsets j from count - k to count - 1 (mod 2^64), each time the draw t in
     // [0, j] or, when t is taken already, j itself. Every set of k offsets is equally likely; the
@@ -110,14 +114,16 @@ std::vector<long long> random_t::distinct(int k, long long a, long long b) {
     shuffle(chosen.begin(), chosen.end());
     std::vector<long long> values;
     values.reserve(chosen.size());
-    for (const std::uint64_t offset : chosen) values.push_back(static_cast<long long>(static_cast<std::uint64_t>(a) + offset));
+    for (const std::uint64_t offset : chosen)
+        values.push_back(static_cast<long long>(static_cast<std::uint64_t>(a) + offset));
     return values;
 }
 
 std::size_t random_t::weightedWhole(const std::vector<std::uint64_t>& weights) {
     std::uint64_t total = 0;
     for (const std::uint64_t w : weights) {
-        if (w > UINT64_MAX - total) reportFailure("random_t::weighted(weights): the weights sum past 2^64 - 1");
+        if (w > UINT64_MAX - total)
+            reportFailure("random_t::weighted(weights): the weights sum past 2^64 - 1");
         total += w;
     }
     if (total == 0) reportFailure("random_t::weighted(weights): the weights sum to 0");
@@ -133,12 +139,13 @@ std::size_t random_t::weightedReal(const std::vector<double>& weights) {
     for (std::size_t i = 0; i < weights.size(); ++i) {
         const double w = weights[i];
         if (!(w >= 0) || !std::isfinite(w)) {
-            reportFailure("random_t::weighted(weights): weights[" + std::to_string(i) + "] = " + toText(w) +
-                          " is not a finite non-negative number");
+            reportFailure("random_t::weighted(weights): weights[" + std::to_string(i) +
+                          "] = " + toText(w) + " is not a finite non-negative number");
         }
         total += w;
     }
-    if (!std::isfinite(total)) reportFailure("random_t::weighted(weights): the weights sum past the largest double");
+    if (!std::isfinite(total))
+        reportFailure("random_t::weighted(weights): the weights sum past the largest double");
     if (total == 0) reportFailure("random_t::weighted(weights): the weights sum to 0");
     const double target = nextUnit() * total;
     // The same sums in the same order as the total; when rounding leaves the target at or past
@@ -169,7 +176,9 @@ void registerGen(int argc, char* argv[]) {
 }
 
 void forbiddenSrand(unsigned int) {
-    quitf(Fail, "%s", "Don't use srand(), you should use 'registerGen(argc, argv);' to initialize generator seed");
+    quitf(
+        Fail, "%s",
+        "Don't use srand(), you should use 'registerGen(argc, argv);' to initialize generator seed");
 }
 
 int forbiddenRand() { quitf(Fail, "%s", "Don't use rand(), use rnd.next()"); }

@@ -27,8 +27,10 @@ namespace {
 constexpr const char* libraryVersion = VORPLEX_VERSION_STRING;
 constexpr const char* homeAndAuthors = "orvels/vorplex (c) the orvels package developers, 2026";
 constexpr const char* usagePrefix = "Program must be run with the following arguments: ";
-constexpr const char* classicUsage = "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
-constexpr const char* icpcUsage = "<input-file> <answer-file> <feedback-dir> [<flag>...] < output-file";
+constexpr const char* classicUsage =
+    "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
+constexpr const char* icpcUsage =
+    "<input-file> <answer-file> <feedback-dir> [<flag>...] < output-file";
 constexpr std::uint16_t helpColour = 0x0B;
 
 // The test file standard output was last sent to. A write to it that fails is reported on
@@ -97,7 +99,8 @@ void registerCheckerArgs(int argc, char* argv[]) {
         return;
     }
     if (count < 3 || count > 5) failUsage(true);
-    if (count == 5 && std::strcmp(argv[5], "-appes") != 0 && std::strcmp(argv[5], "-APPES") != 0) failUsage(false);
+    if (count == 5 && std::strcmp(argv[5], "-appes") != 0 && std::strcmp(argv[5], "-APPES") != 0)
+        failUsage(false);
     resultFile = count >= 4 ? argv[4] : "";
     xmlResult = count == 5;
     inputStream.openFile(argv[1], Input);
@@ -113,7 +116,8 @@ void registerCheckerFiles(int count, ...) {
     arguments.push_back(noProgramName);
     std::va_list names;
     va_start(names, count);
-    for (int k = 0; k < count; ++k) arguments.push_back(const_cast<char*>(va_arg(names, const char*)));
+    for (int k = 0; k < count; ++k)
+        arguments.push_back(const_cast<char*>(va_arg(names, const char*)));
     va_end(names);
     registerCheckerArgs(count + 1, arguments.data());
 }

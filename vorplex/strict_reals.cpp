@@ -23,12 +23,13 @@ std::string pointDigitsText(int minAfterPoint, int maxAfterPoint) {
 void checkPointDigits(const char* operation, int minAfterPoint, int maxAfterPoint) {
     if (minAfterPoint < 0 || minAfterPoint > maxAfterPoint) {
         reportFailure(std::string(operation) +
-                      ": needs 0 <= minAfterPoint <= maxAfterPoint, but minAfterPoint = " + toText(minAfterPoint) +
-                      " and maxAfterPoint = " + toText(maxAfterPoint));
+                      ": needs 0 <= minAfterPoint <= maxAfterPoint, but minAfterPoint = " +
+                      toText(minAfterPoint) + " and maxAfterPoint = " + toText(maxAfterPoint));
     }
 }
 
-double convertStrict(InStream& stream, const char* token, std::size_t length, int minAfterPoint, int maxAfterPoint) {
+double convertStrict(InStream& stream, const char* token, std::size_t length, int minAfterPoint,
+                     int maxAfterPoint) {
     double value = 0;
     if (vorplex_strict::isStrictDecimal(token, length, minAfterPoint, maxAfterPoint)) {
         // The form is plain decimal, so from_chars reads it as the C library would in the C
@@ -36,14 +37,16 @@ double convertStrict(InStream& stream, const char* token, std::size_t length, in
         const std::from_chars_result read = std::from_chars(token, token + length, value);
         if (read.ec == std::errc() && std::isfinite(value)) return value;
     }
-    const std::string prefix = "Expected strict double with " + pointDigitsText(minAfterPoint, maxAfterPoint) +
+    const std::string prefix = "Expected strict double with " +
+                               pointDigitsText(minAfterPoint, maxAfterPoint) +
                                " after the point, but ";
     vorplex_numbers::refuseToken(stream, prefix.c_str(), token, length);
 }
 
 }  // namespace
 
-bool vorplex_strict::isStrictDecimal(const char* token, std::size_t length, int minAfterPoint, int maxAfterPoint) {
+bool vorplex_strict::isStrictDecimal(const char* token, std::size_t length, int minAfterPoint,
+                                     int maxAfterPoint) {
     std::size_t i = 0;
     const bool negative = length > 0 && token[0] == '-';
     if (negative) ++i;
@@ -69,7 +72,8 @@ bool vorplex_strict::isStrictDecimal(const char* token, std::size_t length, int 
            fractionDigits <= static_cast<std::size_t>(maxAfterPoint);
 }
 
-double stringToStrictDouble(InStream& stream, const char* token, int minAfterPoint, int maxAfterPoint) {
+double stringToStrictDouble(InStream& stream, const char* token, int minAfterPoint,
+                            int maxAfterPoint) {
     checkPointDigits("stringToStrictDouble", minAfterPoint, maxAfterPoint);
     return convertStrict(stream, token, std::strlen(token), minAfterPoint, maxAfterPoint);
 }
@@ -77,13 +81,16 @@ double stringToStrictDouble(InStream& stream, const char* token, int minAfterPoi
 double InStream::readStrictDouble(double min, double max, int minAfterPoint, int maxAfterPoint,
                                   const std::string& name) {
     checkPointDigits("readStrictDouble", minAfterPoint, maxAfterPoint);
-    if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - double expected");
+    if (!strictMode && atFileEndAfterBlanks())
+        quit(PresentationError, "Unexpected end of file - double expected");
     const std::string token = scanToken();
-    const double value = convertStrict(*this, token.data(), token.size(), minAfterPoint, maxAfterPoint);
+    const double value =
+        convertStrict(*this, token.data(), token.size(), minAfterPoint, maxAfterPoint);
     if (value < min || value > max) {
         std::string message = "Double";
         if (!name.empty()) {
-            message += " parameter [name=" + name + "] equals to " + toText(value) + ", violates the range [";
+            message += " parameter [name=" + name + "] equals to " + toText(value) +
+                       ", violates the range [";
         } else {
             message += " " + toText(value) + " violates the range [";
         }

@@ -37,11 +37,11 @@ VORPLEX_HOT_INLINE void skipBlanksIfLoose(InStream& stream) {
 // The fast routes below succeed only for a token that ends in a blank inside the buffer. False
 // leaves the stream where it was (after the blanks) and decides nothing.
 
-VORPLEX_HOT_INLINE bool readIntegerFast(InStream& stream, long long& value, const unsigned char*& start) {
+VORPLEX_HOT_INLINE bool readIntegerFast(InStream& stream, long long& value,
+                                        const unsigned char*& start) {
     unsigned char*& cursor = StreamAccess::cursor(stream);
     unsigned char*& limit = StreamAccess::limit(stream);
-    const unsigned char* const end =
-        vorplex_numbers::scanCanonicalInteger(cursor, limit, value);
+    const unsigned char* const end = vorplex_numbers::scanCanonicalInteger(cursor, limit, value);
     if (end == nullptr || end == limit || !isBlank(*end)) return false;
     start = cursor;
     cursor = const_cast<unsigned char*>(end);
@@ -64,10 +64,12 @@ VORPLEX_HOT_INLINE bool readRealFast(InStream& stream, double& value) {
 bool fitsInt32(long long value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 template <typename T>
-[[noreturn]] void refuseRange(InStream& stream, const char* kind, T value, T min, T max, const std::string& name) {
+[[noreturn]] void refuseRange(InStream& stream, const char* kind, T value, T min, T max,
+                              const std::string& name) {
     std::string message = kind;
     if (!name.empty()) {
-        message += " parameter [name=" + name + "] equals to " + toText(value) + ", violates the range [";
+        message +=
+            " parameter [name=" + name + "] equals to " + toText(value) + ", violates the range [";
     } else {
         message += " " + toText(value) + " violates the range [";
     }
@@ -79,7 +81,8 @@ template <typename T>
 void expectTokenStart(InStream& stream) {
     if (!stream.strictMode) stream.skipWhitespace();
     const int first = stream.peekChar();
-    if (first < 0 || first == endOfFileMark) stream.quit(PresentationError, "Unexpected end of file - token expected");
+    if (first < 0 || first == endOfFileMark)
+        stream.quit(PresentationError, "Unexpected end of file - token expected");
     if (isBlank(first)) stream.quit(PresentationError, "Unexpected white-space - token expected");
 }
 
@@ -101,8 +104,8 @@ void forEachTokenPiece(InStream& stream, Take take) {
 // An integer token read to its end, of which no more is held than a decision and its message
 // need: a huge token costs neither memory nor a huge message.
 struct IntegerToken {
-    std::string head;    // the first bytes, up to the longest token quoted whole
-    std::string tail;    // the last bytes of a token longer than that
+    std::string head;  // the first bytes, up to the longest token quoted whole
+    std::string tail;  // the last bytes of a token longer than that
     std::size_t length = 0;
 
     // The token as messages quote it.
@@ -135,7 +138,8 @@ IntegerToken scanIntegerToken(InStream& stream) {
 // The literal route's conversion of an integer token; one longer than any integer is refused
 // from what was kept of it.
 long long parseIntegerToken(InStream& stream, const IntegerToken& token) {
-    if (token.length > vorplex_numbers::maxIntegerLength) vorplex_numbers::refuseLongInteger(stream, token.shown());
+    if (token.length > vorplex_numbers::maxIntegerLength)
+        vorplex_numbers::refuseLongInteger(stream, token.shown());
     return vorplex_numbers::parseInteger(stream, token.head.data(), token.head.size());
 }
 
@@ -145,7 +149,9 @@ std::string InStream::scanToken() {
     expectTokenStart(*this);
     std::string token;
     try {
-        forEachTokenPiece(*this, [&token](const char* piece, std::size_t length) { token.append(piece, length); });
+        forEachTokenPiece(*this, [&token](const char* piece, std::size_t length) {
+            token.append(piece, length);
+        });
     } catch (const std::bad_alloc&) {
         const std::size_t held = token.size();
         std::string().swap(token);
@@ -159,7 +165,8 @@ long long InStream::readLong() {
     const unsigned char* start = nullptr;
     skipBlanksIfLoose(*this);
     if (readIntegerFast(*this, value, start)) return value;
-    if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - int64 expected");
+    if (!strictMode && atFileEndAfterBlanks())
+        quit(PresentationError, "Unexpected end of file - int64 expected");
     return parseIntegerToken(*this, scanIntegerToken(*this));
 }
 
@@ -175,11 +182,13 @@ int InStream::readInt() {
     skipBlanksIfLoose(*this);
     if (readIntegerFast(*this, value, start)) {
         if (!fitsInt32(value)) {
-            refuseInt32(*this, reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
+            refuseInt32(*this, reinterpret_cast<const char*>(start),
+                        static_cast<std::size_t>(cursor - start));
         }
         return static_cast<int>(value);
     }
-    if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - int32 expected");
+    if (!strictMode && atFileEndAfterBlanks())
+        quit(PresentationError, "Unexpected end of file - int32 expected");
     const IntegerToken token = scanIntegerToken(*this);
     value = parseIntegerToken(*this, token);
     if (!fitsInt32(value)) refuseInt32(*this, token.head.data(), token.head.size());
@@ -196,7 +205,8 @@ double InStream::readDouble() {
     double value = 0;
     skipBlanksIfLoose(*this);
     if (readRealFast(*this, value)) return value;
-    if (!strictMode && atFileEndAfterBlanks()) quit(PresentationError, "Unexpected end of file - double expected");
+    if (!strictMode && atFileEndAfterBlanks())
+        quit(PresentationError, "Unexpected end of file - double expected");
     const std::string token = scanToken();
     return vorplex_numbers::parseReal(*this, token.data(), token.size());
 }
@@ -205,7 +215,8 @@ double InStream::readDouble(double min, double max, const std::string& name) {
     const double value = readDouble();
     // A NaN compares false with every bound, so it is named outside the range explicitly: a
     // checker that then compares it with its own answer would take it for a match.
-    if (std::isnan(value) || min > value || value > max) refuseRange(*this, "Double", value, min, max, name);
+    if (std::isnan(value) || min > value || value > max)
+        refuseRange(*this, "Double", value, min, max, name);
     return value;
 }
 

@@ -42,11 +42,8 @@ struct VerdictStyle {
 // presentation error. Partially correct verdicts are formatted separately; exit codes are the
 // protocol's.
 constexpr VerdictStyle verdictStyles[5] = {
-    {"ok ", 0x0A},
-    {"wrong answer ", 0x0C},
-    {"wrong output format ", 0x0C},
-    {"FAIL ", 0x0C},
-    {"wrong output format ", 0x0B},
+    {"ok ", 0x0A},   {"wrong answer ", 0x0C},        {"wrong output format ", 0x0C},
+    {"FAIL ", 0x0C}, {"wrong output format ", 0x0B},
 };
 
 constexpr int partiallyCorrectBase = 5;
@@ -60,8 +57,8 @@ bool writeResultFile(Verdict verdict, const std::string& message) {
     if (xmlResult) {
         std::fputs("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", file);
         if (verdict >= partiallyCorrectBase) {
-            std::fprintf(file, "<result outcome = \"%s\" pctype = \"%d\">", outcomeNames[partiallyCorrectBase],
-                         verdict - partiallyCorrectBase);
+            std::fprintf(file, "<result outcome = \"%s\" pctype = \"%d\">",
+                         outcomeNames[partiallyCorrectBase], verdict - partiallyCorrectBase);
         } else {
             std::fprintf(file, "<result outcome = \"%s\">", outcomeNames[verdict]);
         }
@@ -105,7 +102,8 @@ void InStream::quit(Verdict verdict, const std::string& message) {
     }
     if (verdict >= partiallyCorrectBase) {
         char formatted[48];
-        std::snprintf(formatted, sizeof formatted, "partially correct (%d) ", verdict - partiallyCorrectBase);
+        std::snprintf(formatted, sizeof formatted, "partially correct (%d) ",
+                      verdict - partiallyCorrectBase);
         prefix = formatted;
         colour = partiallyCorrectColour;
     } else {
@@ -135,7 +133,8 @@ void InStream::quit(Verdict verdict, const std::string& message) {
     outputStream.closeFile();
     answerStream.closeFile();
     setConsoleColour(vorplex_internal::normalAttribute);
-    if (!resultFile.empty()) std::fputs("See file to check exit message\n", vorplex_internal::console());
+    if (!resultFile.empty())
+        std::fputs("See file to check exit message\n", vorplex_internal::console());
     endProcess(vorplex_protocol::exitCode(verdict));
 }
 
@@ -170,8 +169,9 @@ std::string vorplex_internal::formatBounded(const char* format, std::va_list arg
     std::unique_ptr<char[]> buffer(new char[formatBufferSize]);
     const int length = std::vsnprintf(buffer.get(), formatBufferSize, format, arguments);
     if (length < 0) return std::string();
-    const std::size_t kept = static_cast<std::size_t>(length) < formatBufferSize ? static_cast<std::size_t>(length)
-                                                                                : formatBufferSize - 1;
+    const std::size_t kept = static_cast<std::size_t>(length) < formatBufferSize
+                                 ? static_cast<std::size_t>(length)
+                                 : formatBufferSize - 1;
     return std::string(buffer.get(), kept);
 }
 
@@ -196,13 +196,23 @@ void writeXmlEscaped(std::FILE* file, const std::string& text) {
     for (const char byte : text) {
         const unsigned char c = static_cast<unsigned char>(byte);
         switch (c) {
-            case '&': std::fputs("&amp;", file); break;
-            case '<': std::fputs("&lt;", file); break;
-            case '>': std::fputs("&gt;", file); break;
-            case '"': std::fputs("&quot;", file); break;
+            case '&':
+                std::fputs("&amp;", file);
+                break;
+            case '<':
+                std::fputs("&lt;", file);
+                break;
+            case '>':
+                std::fputs("&gt;", file);
+                break;
+            case '"':
+                std::fputs("&quot;", file);
+                break;
             // 0x98 is the one byte with no character in windows-1251, the encoding the file
             // declares: written as it is, it makes the whole file ill-formed.
-            default: std::fputc(c < 0x20 || c == unmappedInWindows1251 ? '.' : c, file); break;
+            default:
+                std::fputc(c < 0x20 || c == unmappedInWindows1251 ? '.' : c, file);
+                break;
         }
     }
 }

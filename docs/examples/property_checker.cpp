@@ -26,7 +26,8 @@ Test readTest() {
     test.n = inputStream.readInt(2, 200000, "n");
     // Bounds that keep every sum of two values inside 64 bits.
     test.sum = inputStream.readLong(-2000000000, 2000000000, "s");
-    for (int i = 0; i < test.n; ++i) test.values.push_back(inputStream.readLong(-1000000000, 1000000000, "a[i]"));
+    for (int i = 0; i < test.n; ++i)
+        test.values.push_back(inputStream.readLong(-1000000000, 1000000000, "a[i]"));
     return test;
 }
 
@@ -58,6 +59,7 @@ int main(int argc, char* argv[]) {
     const bool contestantHasPair = readAnswer(outputStream, test);
 
     if (juryHasPair && !contestantHasPair) quit(WrongAnswer, "answered -1, but a pair exists");
-    if (!juryHasPair && contestantHasPair) quit(Fail, "the contestant found a pair, the jury did not");
+    if (!juryHasPair && contestantHasPair)
+        quit(Fail, "the contestant found a pair, the jury did not");
     quit(Ok, contestantHasPair ? "a correct pair" : "no pair, as the jury says");
 }

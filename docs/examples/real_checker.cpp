@@ -25,8 +25,8 @@ int main(int argc, char* argv[]) {
         // withinPrecision is false for a NaN or an infinity in place of a finite answer.
         // Ten digits in the message: six, as toText writes, could show both numbers alike.
         if (!withinPrecision(expected, found, maxError)) {
-            quitf(WrongAnswer, "number %d: expected %.10g, found %.10g, error %.3g", i, expected, found,
-                  precisionError(expected, found));
+            quitf(WrongAnswer, "number %d: expected %.10g, found %.10g, error %.3g", i, expected,
+                  found, precisionError(expected, found));
         }
         if (precisionError(expected, found) > worst) worst = precisionError(expected, found);
     }

@@ -47,12 +47,15 @@ bool inClass(const pattern& node, unsigned char c) {
 // The class as the tree stores it: sorted by signed byte value, and the same set as the bits.
 void checkNode(const pattern& node) {
     for (std::size_t i = 1; i < node.allowedChars.size(); ++i) {
-        require(static_cast<signed char>(node.allowedChars[i - 1]) <= static_cast<signed char>(node.allowedChars[i]),
+        require(static_cast<signed char>(node.allowedChars[i - 1]) <=
+                    static_cast<signed char>(node.allowedChars[i]),
                 "class not in signed order");
     }
     for (int c = 0; c < 256; ++c) {
-        const bool bit = vorplex_internal::isMember(vorplex_internal::PatternAccess::byteClass(node), static_cast<unsigned char>(c));
-        require(bit == inClass(node, static_cast<unsigned char>(c)), "membership bits differ from the class");
+        const bool bit = vorplex_internal::isMember(
+            vorplex_internal::PatternAccess::byteClass(node), static_cast<unsigned char>(c));
+        require(bit == inClass(node, static_cast<unsigned char>(c)),
+                "membership bits differ from the class");
     }
 }
 
@@ -71,9 +74,13 @@ bool referenceMatch(const pattern* node, const std::string& s, std::size_t p) {
     for (;;) {
         if (node->maxCount > 0) {
             std::size_t run = 0;
-            while (p + run < s.size() && inClass(*node, static_cast<unsigned char>(s[p + run]))) ++run;
-            if (run < static_cast<std::size_t>(node->minCount < 0 ? 0 : node->minCount)) return false;
-            p += run < static_cast<std::size_t>(node->maxCount) ? run : static_cast<std::size_t>(node->maxCount);
+            while (p + run < s.size() && inClass(*node, static_cast<unsigned char>(s[p + run])))
+                ++run;
+            if (run < static_cast<std::size_t>(node->minCount < 0 ? 0 : node->minCount))
+                return false;
+            p += run < static_cast<std::size_t>(node->maxCount)
+                     ? run
+                     : static_cast<std::size_t>(node->maxCount);
         }
         if (node->subpatterns.empty()) return p == s.size();
         if (node->subpatterns.size() == 1) {
@@ -138,7 +145,8 @@ Generation referenceGeneration(const pattern& root, random_t& source) {
             if (count < node->maxCount) pendingRuns.push_back(node);
         }
         if (node->subpatterns.empty()) return g;
-        node = &node->subpatterns[static_cast<std::size_t>(source.next(static_cast<int>(node->subpatterns.size())))];
+        node = &node->subpatterns[static_cast<std::size_t>(
+            source.next(static_cast<int>(node->subpatterns.size())))];
     }
 }
 
@@ -157,7 +165,9 @@ int main(int argc, char* argv[]) {
     const std::string input = fuzz_support::readWholeFile(argv[1]);
     if (input.size() < 3) return 0;
     const unsigned char flags = static_cast<unsigned char>(input[0]);
-    const std::size_t length = static_cast<unsigned char>(input[1]) | (static_cast<std::size_t>(static_cast<unsigned char>(input[2])) << 8);
+    const std::size_t length =
+        static_cast<unsigned char>(input[1]) |
+        (static_cast<std::size_t>(static_cast<unsigned char>(input[2])) << 8);
     if (input.size() < 3 + length || length > textLimit) return 0;
     const std::string text = input.substr(3, length);
     const std::string data = input.substr(3 + length);
@@ -180,8 +190,10 @@ int main(int argc, char* argv[]) {
         require(generated == expected.text, "generated string differs from the generation rule");
         require(source.state == referenceSource.state, "generation made other draws than the rule");
         const bool matches = compiled.fullyMatches(generated);
-        require(matches == referenceMatch(&compiled, generated, 0), "fullyMatches on a generated string");
-        require(matches || !expected.unambiguous, "a generated string does not match its own pattern");
+        require(matches == referenceMatch(&compiled, generated, 0),
+                "fullyMatches on a generated string");
+        require(matches || !expected.unambiguous,
+                "a generated string does not match its own pattern");
     }
 
     // Lines of the checker's output file against the pattern, one after another.
@@ -202,9 +214,10 @@ int main(int argc, char* argv[]) {
         }
         const std::string shown = "\"" + abbreviated(line) + "\"";
         expectReport("wrong output format " +
-                     (name.empty() ? "Line " + shown + " doesn't correspond to pattern \"" + text + "\"\n"
-                                   : "Line [name=" + name + "] equals to " + shown +
-                                         ", doesn't correspond to pattern \"" + text + "\"\n"));
+                     (name.empty()
+                          ? "Line " + shown + " doesn't correspond to pattern \"" + text + "\"\n"
+                          : "Line [name=" + name + "] equals to " + shown +
+                                ", doesn't correspond to pattern \"" + text + "\"\n"));
         outputStream.readLine(text, name);
         fuzz_support::propertyFailed("readLine returned a line that does not match");
     }

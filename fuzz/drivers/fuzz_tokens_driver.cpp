@@ -36,7 +36,8 @@ using fuzz_support::expectReport;
 
 // A token longer than 64 bytes is quoted by its first 30 and last 31 bytes.
 std::string quoted(const std::string& token) {
-    const std::string shown = token.size() <= 64 ? token : token.substr(0, 30) + "..." + token.substr(token.size() - 31);
+    const std::string shown =
+        token.size() <= 64 ? token : token.substr(0, 30) + "..." + token.substr(token.size() - 31);
     return "\"" + shown + "\"";
 }
 
@@ -109,7 +110,15 @@ bool sameReal(double x, double y) {
 }
 
 enum Reader {
-    ScanToken, ReadLong, ReadInt, ReadDouble, ReadIntRange, ReadLongRange, ReadDoubleRange, ExpectSpace, ReaderCount
+    ScanToken,
+    ReadLong,
+    ReadInt,
+    ReadDouble,
+    ReadIntRange,
+    ReadLongRange,
+    ReadDoubleRange,
+    ExpectSpace,
+    ReaderCount
 };
 
 struct Driver {
@@ -123,9 +132,7 @@ struct Driver {
         return "wrong output format " + message + "\n";
     }
 
-    void expectRefusal(const std::string& message) {
-        expectReport(reportLine(message));
-    }
+    void expectRefusal(const std::string& message) { expectReport(reportLine(message)); }
 
     // The token the reference reads, or false with the refusal announced.
     bool referenceToken(std::string& token) {
@@ -181,11 +188,12 @@ struct Driver {
         // A NaN is outside every range.
         if (!std::isnan(static_cast<double>(value)) && !(min > value || value > max)) return true;
         if (!name.empty()) {
-            expectRefusal(std::string(kind) + " parameter [name=" + name + "] equals to " + text(value) +
-                          ", violates the range [" + text(min) + ", " + text(max) + "]");
+            expectRefusal(std::string(kind) + " parameter [name=" + name + "] equals to " +
+                          text(value) + ", violates the range [" + text(min) + ", " + text(max) +
+                          "]");
         } else {
-            expectRefusal(std::string(kind) + " " + text(value) + " violates the range [" + text(min) + ", " +
-                          text(max) + "]");
+            expectRefusal(std::string(kind) + " " + text(value) + " violates the range [" +
+                          text(min) + ", " + text(max) + "]");
         }
         return false;
     }
@@ -210,7 +218,8 @@ struct Driver {
                 if (referenceInteger("int64", false, integer, token)) {
                     const long long v = stream->readLong();
                     require(v == integer, "readLong value");
-                    require(toText(v) == token, "readLong token does not print back through toText");
+                    require(toText(v) == token,
+                            "readLong token does not print back through toText");
                     return;
                 }
                 stream->readLong();
@@ -264,8 +273,10 @@ struct Driver {
                     const RealDecision d = decideReal(token);
                     if (!d.accepted) {
                         expectRefusal("Expected double, but " + quoted(token) + " found");
-                    } else if (referenceRange<double>("Double", d.value, min, max, name, realText)) {
-                        require(sameReal(stream->readDouble(min, max, name), d.value), "readDouble with a range");
+                    } else if (referenceRange<double>("Double", d.value, min, max, name,
+                                                      realText)) {
+                        require(sameReal(stream->readDouble(min, max, name), d.value),
+                                "readDouble with a range");
                         return;
                     }
                 }
@@ -279,10 +290,12 @@ struct Driver {
                     return;
                 }
                 if (c == 10 || c == 13) {
-                    expectRefusal("Unexpected character #" + std::to_string(c) + ", but ' ' expected");
+                    expectRefusal("Unexpected character #" + std::to_string(c) +
+                                  ", but ' ' expected");
                 } else {
                     const char b = static_cast<char>(c == fuzz_support::endOfFile ? 255 : c);
-                    expectRefusal(std::string("Unexpected character '") + b + "', but ' ' expected");
+                    expectRefusal(std::string("Unexpected character '") + b +
+                                  "', but ' ' expected");
                 }
                 stream->expectSpace();
                 break;
@@ -331,7 +344,8 @@ int main(int argc, char* argv[]) {
             if (driver.validator) {
                 expectReport("FAIL done ()\n");
             } else {
-                expectReport(clean ? "ok done\n" : "wrong output format Extra information in the output file\n");
+                expectReport(clean ? "ok done\n"
+                                   : "wrong output format Extra information in the output file\n");
             }
             quit(Ok, "done");
         }

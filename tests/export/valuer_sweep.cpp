@@ -13,7 +13,8 @@ int main() {
     const std::uint32_t tests = plan.testCount;
     for (std::uint32_t pattern = 0; pattern < (std::uint32_t{1} << tests); ++pattern) {
         std::string records = std::to_string(tests) + "\n";
-        for (std::uint32_t i = 0; i < tests; ++i) records += (pattern >> i & 1) ? "0 0 0\n" : "5 0 0\n";
+        for (std::uint32_t i = 0; i < tests; ++i)
+            records += (pattern >> i & 1) ? "0 0 0\n" : "5 0 0\n";
         std::FILE* input = fmemopen(records.data(), records.size(), "r");
         if (input == nullptr) return 1;
         const CheckResults results(input);

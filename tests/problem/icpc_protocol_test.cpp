@@ -33,16 +33,19 @@ TEST(IcpcReadableText, KeepsValidUtf8AndEscapesEverythingElse) {
         {"\x00\t\n\r\x1f\x7f"s, "\\x00\\x09\\x0A\\x0D\\x1F\\x7F"},
         {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\xef\xbf\xbf\xf4\x8f\xbf\xbf"},  // U+FFFF and U+10FFFF
-        {"\x80\xbf", "\\x80\\xBF"},                                    // continuation bytes alone
+        {"\x80\xbf", "\\x80\\xBF"},                                      // continuation bytes alone
         {"\xc0\x80\xc1\xbf", "\\xC0\\x80\\xC1\\xBF"},                    // overlong two-byte forms
         {"\xe0\x80\x80", "\\xE0\\x80\\x80"},                             // overlong three-byte form
         {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                             // a surrogate
         {"\xf4\x90\x80\x80\xf5\x80", "\\xF4\\x90\\x80\\x80\\xF5\\x80"},  // past U+10FFFF
-        {"\xe2\x82" "A", "\\xE2\\x82A"},                                  // cut short by a character
-        {"x\xe2\x82", "x\\xE2\\x82"},                                     // cut short by the end
+        {"\xe2\x82"
+         "A",
+         "\\xE2\\x82A"},               // cut short by a character
+        {"x\xe2\x82", "x\\xE2\\x82"},  // cut short by the end
         {"\xff\xfe", "\\xFF\\xFE"},
     };
-    for (const ReadableCase& row : cases) EXPECT_EQ(vorplex_protocol::readableText(row.bytes), row.text) << row.text;
+    for (const ReadableCase& row : cases)
+        EXPECT_EQ(vorplex_protocol::readableText(row.bytes), row.text) << row.text;
 }
 
 std::optional<std::string> fileBytes(const std::filesystem::path& path) {

@@ -64,12 +64,9 @@ TEST(solutions_bignum, LowerLimbsPrintWithSixDigits) {
         Limbs limbs;
         const char* text;
     } cases[] = {
-        {{1, 0, 1}, "1000000000001"},
-        {{0, 0, 12}, "12000000000000"},
-        {{5, 7}, "7000005"},
-        {{123, 1}, "1000123"},
-        {{100000, 3}, "3100000"},
-        {{999999, 999999}, "999999999999"},
+        {{1, 0, 1}, "1000000000001"}, {{0, 0, 12}, "12000000000000"},
+        {{5, 7}, "7000005"},          {{123, 1}, "1000123"},
+        {{100000, 3}, "3100000"},     {{999999, 999999}, "999999999999"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(big2str(fromLimbs(c.limbs)), c.text);
@@ -159,9 +156,9 @@ TEST(solutions_bignum, ComparesByLengthThenFromTheTopLimb) {
         {{3}, {5}, -1},
         {{}, {}, 0},
         {{}, {1}, -1},
-        {{0, 1}, {999999}, 1},        // longer wins although its low limb is smaller
+        {{0, 1}, {999999}, 1},  // longer wins although its low limb is smaller
         {{999999, 1}, {0, 0, 1}, -1},
-        {{1, 7}, {2, 7}, -1},         // equal top limbs: the lowest limb decides
+        {{1, 7}, {2, 7}, -1},  // equal top limbs: the lowest limb decides
         {{9, 6}, {0, 7}, -1},
         {{4, 0, 1}, {4, 0, 1}, 0},
     };

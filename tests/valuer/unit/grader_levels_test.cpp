@@ -31,10 +31,26 @@ const LevelCase levelCases[] = {
     {"all or nothing, one time-out", {"group", "3"}, "AC 1\nTLE 0\nAC 1\nWA 0\nAC 1\n", "TLE", 0},
     {"even split, two passed", {"group", "4"}, "WA 0\nAC 1\nRTE 0\nAC 1\nWA 0\n", "AC", 16},
     {"even split, none passed", {"group", "4"}, "WA 0\nWA 0\nMLE 0\nWA 0\nWA 0\n", "WA", 0},
-    {"dependent group counts once 2 and 3 are whole", {"combine", "2", "3", "4"}, "AC 30\nAC 30.0\nAC 24\n", "AC", 84},
-    {"dependent group left out below the threshold", {"combine", "2", "3", "4"}, "AC 30\nWA 0\nAC 40\n", "AC", 30},
-    {"no points: the first rejection's verdict", {"combine", "2", "3", "4"}, "WA 0\nRTE 0\nAC 40\n", "WA", 0},
-    {"a rejected child's points are not counted", {"combine", "2", "3", "4"}, "WA 30\nAC 30\nAC 40\n", "AC", 30},
+    {"dependent group counts once 2 and 3 are whole",
+     {"combine", "2", "3", "4"},
+     "AC 30\nAC 30.0\nAC 24\n",
+     "AC",
+     84},
+    {"dependent group left out below the threshold",
+     {"combine", "2", "3", "4"},
+     "AC 30\nWA 0\nAC 40\n",
+     "AC",
+     30},
+    {"no points: the first rejection's verdict",
+     {"combine", "2", "3", "4"},
+     "WA 0\nRTE 0\nAC 40\n",
+     "WA",
+     0},
+    {"a rejected child's points are not counted",
+     {"combine", "2", "3", "4"},
+     "WA 30\nAC 30\nAC 40\n",
+     "AC",
+     30},
 };
 
 TEST(GraderLevels, ScoresEachLevelByThePlan) {
@@ -61,9 +77,9 @@ TEST(GraderLevels, RefusesFlagsAndResultsThatDoNotFitThePlan) {
         {{"group", "5"}, "AC 1\nAC 1\n"},
         {{"group", "1", "2"}, "AC 1\nAC 1\n"},
         {{"group", "+1"}, "AC 1\nAC 1\n"},
-        {{"group", "2"}, "AC 1\nAC 1\n"},        // five tests, two results
+        {{"group", "2"}, "AC 1\nAC 1\n"},  // five tests, two results
         {{"combine"}, ""},
-        {{"combine", "2", "3"}, "AC 30\n"},     // two groups, one result
+        {{"combine", "2", "3"}, "AC 30\n"},  // two groups, one result
         {{"combine", "2", "x"}, "AC 30\nAC 30\n"},
     };
     for (const auto& c : cases) {
@@ -74,7 +90,8 @@ TEST(GraderLevels, RefusesFlagsAndResultsThatDoNotFitThePlan) {
 }
 
 TEST(GraderLevels, ReadsOnlyVerdictAndWholeScoreLines) {
-    for (const char* bad : {"OK 1\n", "AC\n", "AC 1 2\n", "AC 0.5\n", "AC nan\n", "AC 1e20\n", "ac 1\n", "AC 1x\n"}) {
+    for (const char* bad :
+         {"OK 1\n", "AC\n", "AC 1 2\n", "AC 0.5\n", "AC nan\n", "AC 1e20\n", "ac 1\n", "AC 1x\n"}) {
         std::vector<GradedResult> results;
         std::string error;
         EXPECT_FALSE(parseGraderInput(bad, results, error)) << bad;

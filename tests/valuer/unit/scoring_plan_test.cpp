@@ -47,12 +47,12 @@ TEST(ValuerTestGroup, ConstructorSplitsTheScoreWithoutTrapping) {
     const Case cases[] = {
         {EvenSplit, 13, 17, 40, 8, 0},
         {EvenSplit, 15, 17, 7, 2, 1},
-        {EvenSplit, 1, 3, -7, -2, -1},     // truncation toward zero
-        {AllOrNothing, 3, 7, 32, 6, 2},    // computed although never used
-        {EvenSplit, 3, 3, 9, 9, 0},        // size 1
-        {EvenSplit, 3, 2, 9, 0, 0},        // size wraps to 0
+        {EvenSplit, 1, 3, -7, -2, -1},               // truncation toward zero
+        {AllOrNothing, 3, 7, 32, 6, 2},              // computed although never used
+        {EvenSplit, 3, 3, 9, 9, 0},                  // size 1
+        {EvenSplit, 3, 2, 9, 0, 0},                  // size wraps to 0
         {EvenSplit, 5, 3, INT32_MIN, 0, INT32_MIN},  // size wraps to 2^32 - 1
-        {PerTestList, 4, 4, 9, 9, 0},      // one test: no list is read, the split applies
+        {PerTestList, 4, 4, 9, 9, 0},                // one test: no list is read, the split applies
     };
     for (const Case& c : cases) {
         const TestGroup g(c.kind, c.first, c.last, c.score, "");
@@ -75,14 +75,14 @@ TEST(ValuerTestGroup, PerTestListParse) {
         {"5 10  15 ", 3, 5, 10, {5, 10, 15}, 30},
         {"5 10  15 ", 3, 5, 50, {5, 10, 15}, 50},
         {"  1 2 ", 1, 2, 0, {1, 2}, 3},
-        {"10\t20 1 2", 1, 3, 0, {10, 1, 2}, 13},      // only the space separates
-        {"\n7 \v8 +9", 1, 3, 0, {7, 8, 9}, 24},       // atoi skips leading white space
-        {"x 3x -0 +-1", 1, 4, 0, {0, 3, 0, 0}, 3},    // no digits gives 0
+        {"10\t20 1 2", 1, 3, 0, {10, 1, 2}, 13},    // only the space separates
+        {"\n7 \v8 +9", 1, 3, 0, {7, 8, 9}, 24},     // atoi skips leading white space
+        {"x 3x -0 +-1", 1, 4, 0, {0, 3, 0, 0}, 3},  // no digits gives 0
         {"99999999999 -99999999999 0", 1, 3, 0, {INT32_MAX, INT32_MIN, 0}, 0},
-        {"5 10", 3, 5, 10, {}, 10},                    // too few numbers
-        {"1 2 3 4", 3, 5, 10, {}, 10},                 // too many
+        {"5 10", 3, 5, 10, {}, 10},     // too few numbers
+        {"1 2 3 4", 3, 5, 10, {}, 10},  // too many
         {"", 1, 2, 10, {}, 10},
-        {"2147483647 1", 1, 2, 0, {}, 0},              // the sum fits no score
+        {"2147483647 1", 1, 2, 0, {}, 0},  // the sum fits no score
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -115,8 +115,8 @@ TEST(ValuerTestGroup, TestScoreByKind) {
         {TestGroup(7, 13, 19, 70, ""), {0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.group.scoringKind << " from "
-                                        << c.group.firstTest);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.group.scoringKind << " from " << c.group.firstTest);
         std::vector<std::int32_t> got;
         for (std::uint32_t t = 13; t <= 19; ++t) got.push_back(c.group.testScore(t));
         EXPECT_EQ(got, c.scoresFrom13To19);
@@ -125,10 +125,10 @@ TEST(ValuerTestGroup, TestScoreByKind) {
 
 TEST(ValuerScoringPlan, InvalidGroupsAreRejectedAndLeaveThePlanAlone) {
     const TestGroup rejected[] = {
-        TestGroup(AllOrNothing, 3, 3, 10, ""),       // one test
-        TestGroup(EvenSplit, 5, 3, 10, ""),          // reversed
-        TestGroup(PerTestList, 3, 5, 10, "5 10"),    // too few numbers
-        TestGroup(PerTestList, 3, 3, 10, "10"),      // one test, list not even read
+        TestGroup(AllOrNothing, 3, 3, 10, ""),     // one test
+        TestGroup(EvenSplit, 5, 3, 10, ""),        // reversed
+        TestGroup(PerTestList, 3, 5, 10, "5 10"),  // too few numbers
+        TestGroup(PerTestList, 3, 3, 10, "10"),    // one test, list not even read
     };
     for (const TestGroup& g : rejected) {
         SCOPED_TRACE(testing::Message() << g.firstTest << ".." << g.lastTest);
@@ -235,11 +235,11 @@ TEST(ValuerScoringPlan, DependentGroupsCountFromTheThresholdOn) {
         {1, 11, {true, true, true, true, true}, 10},
         {0, 0, {true, true, true, true, true}, 10},
         {1, 0, {false, true, true, true, true}, 9},
-        {1, 0, {true, true, true}, 13},   // tests 4 and 5 have no result
+        {1, 0, {true, true, true}, 13},  // tests 4 and 5 have no result
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << ", " << c.passed.size()
-                                        << " results");
+        SCOPED_TRACE(testing::Message()
+                     << "threshold " << c.threshold << ", " << c.passed.size() << " results");
         ScoringPlan plan(c.enabled, c.threshold);
         plan.addGroup(TestGroup(AllOrNothing, 1, 2, 10, ""), 0);
         plan.addGroup(TestGroup(EvenSplit, 3, 5, 9, ""), 1);

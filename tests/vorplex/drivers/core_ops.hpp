@@ -51,7 +51,9 @@ struct Runner {
     InStream* current = &inputStream;
     std::string text;
 
-    void show(const std::string& op, const std::string& result) { text += op + "=" + result + "\n"; }
+    void show(const std::string& op, const std::string& result) {
+        text += op + "=" + result + "\n";
+    }
     void show(const std::string& op, bool result) { show(op, std::string(result ? "1" : "0")); }
     void show(const std::string& op, int result) { show(op, std::to_string(result)); }
 
@@ -117,7 +119,8 @@ struct Runner {
             s.nextLine();
         } else if (name == "lines") {
             // Bounded, so that a loop that never reaches the end shows up as a wrong count.
-            for (int i = 0; i < 100 && !s.atFileEnd(); ++i) show(op, "[" + visible(s.readLine()) + "]");
+            for (int i = 0; i < 100 && !s.atFileEnd(); ++i)
+                show(op, "[" + visible(s.readLine()) + "]");
             show(op, std::string(s.atFileEnd() ? "end" : "stuck"));
         } else if (name == "expecteof") {
             s.expectFileEnd();
@@ -128,8 +131,9 @@ struct Runner {
         } else if (name == "close") {
             s.closeFile();
         } else if (name == "state") {
-            show(op, "name [" + visible(s.fileName) + "] open " + (s.isOpen ? "1" : "0") + " standard " +
-                         (s.isStandardHandle ? "1" : "0") + " file " + (s.hasFile() ? "1" : "0"));
+            show(op, "name [" + visible(s.fileName) + "] open " + (s.isOpen ? "1" : "0") +
+                         " standard " + (s.isStandardHandle ? "1" : "0") + " file " +
+                         (s.hasFile() ? "1" : "0"));
         } else if (name == "quit") {
             flushIfProcess();
             s.quit(static_cast<Verdict>(std::stoi(field(op, 1))), unescape(rest(op, 2)));

@@ -34,9 +34,11 @@ void carryOut(const std::string& action) {
     if (verb == "remove") {
         std::remove(operand.c_str());
     } else if (verb == "truncate") {
-        if (::truncate(operand.c_str(), 0) != 0) quit(Fail, "fault_streams: cannot truncate " + operand);
+        if (::truncate(operand.c_str(), 0) != 0)
+            quit(Fail, "fault_streams: cannot truncate " + operand);
     } else if (verb == "mkdir") {
-        if (::mkdir(operand.c_str(), 0755) != 0) quit(Fail, "fault_streams: cannot make " + operand);
+        if (::mkdir(operand.c_str(), 0755) != 0)
+            quit(Fail, "fault_streams: cannot make " + operand);
     } else if (verb == "reopen") {
         streamNamed(operand).reopen();
     } else if (verb == "int") {
@@ -56,7 +58,8 @@ void carryOut(const std::string& action) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    registerCheckerFiles(3, argc > 1 ? argv[1] : "", argc > 2 ? argv[2] : "", argc > 3 ? argv[3] : "");
+    registerCheckerFiles(3, argc > 1 ? argv[1] : "", argc > 2 ? argv[2] : "",
+                         argc > 3 ? argv[3] : "");
     for (int i = 4; i < argc; ++i) carryOut(argv[i]);
     return 0;
 }

@@ -65,7 +65,8 @@ void fill(const std::string& path, long count, const std::string& text) {
     }
     for (long done = 0; done < count; done += inBlock) {
         const long now = std::min(inBlock, count - done);
-        if (std::fwrite(block.data(), unit.size(), static_cast<std::size_t>(now), file) != static_cast<std::size_t>(now)) {
+        if (std::fwrite(block.data(), unit.size(), static_cast<std::size_t>(now), file) !=
+            static_cast<std::size_t>(now)) {
             complain("cannot fill " + path, 126);
         }
     }
@@ -118,7 +119,8 @@ Options parse(int argc, char* argv[]) {
             fill(value(1), std::stol(value(2)), value(3));
             i += 3;
         } else if (option == "--chmod") {
-            if (chmod(value(1).c_str(), static_cast<mode_t>(std::stol(value(2), nullptr, 8))) != 0) {
+            if (chmod(value(1).c_str(), static_cast<mode_t>(std::stol(value(2), nullptr, 8))) !=
+                0) {
                 complain("cannot change the mode of " + value(1), 126);
             }
             i += 2;
@@ -149,12 +151,15 @@ Options parse(int argc, char* argv[]) {
 }
 
 [[noreturn]] void runProgram(const Options& options) {
-    if (options.noDac && !dropPermissionOverride()) complain("root cannot be refused a file here, skipped", 77);
+    if (options.noDac && !dropPermissionOverride())
+        complain("root cannot be refused a file here, skipped", 77);
     if (!options.standardInput.empty()) redirect(options.standardInput, O_RDONLY, STDIN_FILENO);
-    if (!options.standardOutput.empty()) redirect(options.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+    if (!options.standardOutput.empty())
+        redirect(options.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
     if (options.closeStandardOutput) ::close(STDOUT_FILENO);
     if (options.nofile >= 0) {
-        const rlimit limit{static_cast<rlim_t>(options.nofile), static_cast<rlim_t>(options.nofile)};
+        const rlimit limit{static_cast<rlim_t>(options.nofile),
+                           static_cast<rlim_t>(options.nofile)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) complain("cannot limit the open files", 126);
     }
     const std::string path = ownFolder() + options.program[0];

@@ -16,7 +16,9 @@
 
 namespace {
 
-bool isIndex(const std::string& key) { return !key.empty() && key.find_first_not_of("-0123456789") == std::string::npos; }
+bool isIndex(const std::string& key) {
+    return !key.empty() && key.find_first_not_of("-0123456789") == std::string::npos;
+}
 
 template <typename T>
 T lookUp(const std::string& key) {
@@ -49,7 +51,8 @@ int main(int argc, char* argv[]) {
             std::printf("%s = %s\n", word.c_str(), hasOpt(key) ? "true" : "false");
         } else if (kind == "intOr") {
             const std::size_t second = key.find(':');
-            std::printf("%s = %d\n", word.c_str(), opt<int>(key.substr(0, second), std::atoi(key.c_str() + second + 1)));
+            std::printf("%s = %d\n", word.c_str(),
+                        opt<int>(key.substr(0, second), std::atoi(key.c_str() + second + 1)));
         } else {
             std::printf("unknown query %s\n", word.c_str());
             return 1;

@@ -52,7 +52,9 @@ int main(int argc, char* argv[]) {
     registerGen(1, argv);
     for (int i = 1; i < argc; ++i) {
         const std::vector<std::string> op = fields(argv[i], ':');
-        const std::vector<std::string> list = op.size() > 1 && !op[1].empty() ? fields(op[1].c_str(), ',') : std::vector<std::string>{};
+        const std::vector<std::string> list = op.size() > 1 && !op[1].empty()
+                                                  ? fields(op[1].c_str(), ',')
+                                                  : std::vector<std::string>{};
         if (op[0] == "long" && op.size() == 3) {
             std::printf("%lld\n", rnd.next(whole(op[1]), whole(op[2])));
         } else if (op[0] == "real" && op.size() == 3) {

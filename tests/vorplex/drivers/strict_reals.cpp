@@ -16,14 +16,16 @@ int main(int argc, char* argv[]) {
     const int maxAfterPoint = opt<int>(4);
     if (hasOpt("token")) {
         const std::string token = opt<std::string>("token");
-        std::printf("%.17g\n", stringToStrictDouble(inputStream, token.c_str(), minAfterPoint, maxAfterPoint));
+        std::printf("%.17g\n",
+                    stringToStrictDouble(inputStream, token.c_str(), minAfterPoint, maxAfterPoint));
         return 0;
     }
     inputStream.strictMode = !opt<bool>("loose", false);
     const std::string name = opt<std::string>("name", "");
     for (bool first = true; first || !inputStream.atLineEnd(); first = false) {
         if (!first) inputStream.expectSpace();
-        std::printf("%.17g\n", inputStream.readStrictDouble(min, max, minAfterPoint, maxAfterPoint, name));
+        std::printf("%.17g\n",
+                    inputStream.readStrictDouble(min, max, minAfterPoint, maxAfterPoint, name));
     }
     return 0;
 }

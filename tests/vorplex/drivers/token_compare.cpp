@@ -16,7 +16,9 @@ int main(int argc, char* argv[]) {
         const std::string expected = answerStream.scanToken();
         const std::string found = outputStream.scanToken();
         ++count;
-        if (found != expected) quitf(WrongAnswer, "token %d differs: expected %s, found %s", count, expected.c_str(), found.c_str());
+        if (found != expected)
+            quitf(WrongAnswer, "token %d differs: expected %s, found %s", count, expected.c_str(),
+                  found.c_str());
     }
     quitf(Ok, "%d tokens", count);
 }

@@ -41,13 +41,15 @@ TEST(LinesScan, FindsTheFirstStopWherever) {
                         std::fill(begin, begin + length, filler);
                         if (place < length) begin[place] = stop;
                         if (place + 3 < length) begin[place + 3] = 10;
-                        const unsigned char* const expected = firstStopByByte(begin, begin + length);
-                        ASSERT_EQ(vorplex_internal::findLineStopWordwise(begin, begin + length), expected)
-                            << "filler " << int(filler) << " offset " << offset << " length " << length
-                            << " place " << place << " stop " << int(stop);
+                        const unsigned char* const expected =
+                            firstStopByByte(begin, begin + length);
+                        ASSERT_EQ(vorplex_internal::findLineStopWordwise(begin, begin + length),
+                                  expected)
+                            << "filler " << int(filler) << " offset " << offset << " length "
+                            << length << " place " << place << " stop " << int(stop);
                         ASSERT_EQ(vorplex_internal::findLineStop(begin, begin + length), expected)
-                            << "filler " << int(filler) << " offset " << offset << " length " << length
-                            << " place " << place << " stop " << int(stop);
+                            << "filler " << int(filler) << " offset " << offset << " length "
+                            << length << " place " << place << " stop " << int(stop);
                     }
                 }
             }
@@ -88,9 +90,11 @@ Split readLoosely(InStream& stream) {
     while (!stream.atFileEnd()) {
         split.lines.push_back(stream.readLine());
         const std::string& line = split.lines.back();
-        EXPECT_LE(line.capacity(), 2 * line.size() + bufferBytes) << "a line of " << line.size() << " bytes";
+        EXPECT_LE(line.capacity(), 2 * line.size() + bufferBytes)
+            << "a line of " << line.size() << " bytes";
     }
-    for (int c = stream.takeChar(); c >= 0; c = stream.takeChar()) split.rest += static_cast<char>(c);
+    for (int c = stream.takeChar(); c >= 0; c = stream.takeChar())
+        split.rest += static_cast<char>(c);
     return split;
 }
 
@@ -123,7 +127,8 @@ void expectSplitLikeReference(const std::string& bytes, const std::string& what)
 // A long line of bytes that are no stop (255, tabs, 0 among them).
 std::string longFiller(std::size_t length) {
     std::string filler(length, 'x');
-    for (std::size_t i = 0; i < length; i += 97) filler[i] = static_cast<char>(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 9 : 0);
+    for (std::size_t i = 0; i < length; i += 97)
+        filler[i] = static_cast<char>(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 9 : 0);
     return filler;
 }
 
@@ -131,13 +136,14 @@ std::string longFiller(std::size_t length) {
 // so that a CR LF pair, or a CR and the byte after it, falls on both sides of a read.
 TEST(LinesLongLines, EndsAroundEveryRead) {
     const std::string ends[] = {"\n", "\r\n", "\r", "\x1a", "\r\x1a"};
-    const std::size_t places[] = {bufferBytes - 1, bufferBytes, 2 * bufferBytes - 1, 2 * bufferBytes,
-                                  3 * bufferBytes - 2, 3 * bufferBytes - 1, 3 * bufferBytes, 3 * bufferBytes + 1,
-                                  5 * bufferBytes + 7};
+    const std::size_t places[] = {bufferBytes - 1, bufferBytes,         2 * bufferBytes - 1,
+                                  2 * bufferBytes, 3 * bufferBytes - 2, 3 * bufferBytes - 1,
+                                  3 * bufferBytes, 3 * bufferBytes + 1, 5 * bufferBytes + 7};
     for (const std::string& end : ends) {
         for (const std::size_t place : places) {
-            expectSplitLikeReference(longFiller(place) + end + "after\nlast\n",
-                                     "end " + std::to_string(int(end[0])) + " at " + std::to_string(place));
+            expectSplitLikeReference(
+                longFiller(place) + end + "after\nlast\n",
+                "end " + std::to_string(int(end[0])) + " at " + std::to_string(place));
         }
     }
 }
@@ -148,15 +154,20 @@ TEST(LinesLongLines, MoreShapes) {
         std::string bytes;
     } shapes[] = {
         {"last line without an end", longFiller(4 * bufferBytes + 3)},
-        {"two long lines in a row", longFiller(3 * bufferBytes) + "\n" + longFiller(2 * bufferBytes + 5) + "\r\nz"},
+        {"two long lines in a row",
+         longFiller(3 * bufferBytes) + "\n" + longFiller(2 * bufferBytes + 5) + "\r\nz"},
         // The rest of the file is near enough to be reserved at once, and the line ends early.
-        {"ends well short of the file", longFiller(2 * bufferBytes + 10) + "\n" + [] {
-             std::string lines;
-             while (lines.size() < 12 * bufferBytes) lines += std::string(99, 'y') + "\n";
-             return lines;
-         }()},
-        {"a lone CR, then the loop is ended by 26", longFiller(2 * bufferBytes + 1) + "\rb\x1a" "after"},
-        {"nothing but line ends after it", longFiller(bufferBytes + 1) + std::string(3 * bufferBytes, '\n')},
+        {"ends well short of the file", longFiller(2 * bufferBytes + 10) + "\n" +
+                                            [] {
+                                                std::string lines;
+                                                while (lines.size() < 12 * bufferBytes)
+                                                    lines += std::string(99, 'y') + "\n";
+                                                return lines;
+                                            }()},
+        {"a lone CR, then the loop is ended by 26", longFiller(2 * bufferBytes + 1) + "\rb\x1a"
+                                                                                      "after"},
+        {"nothing but line ends after it",
+         longFiller(bufferBytes + 1) + std::string(3 * bufferBytes, '\n')},
     };
     for (const auto& shape : shapes) expectSplitLikeReference(shape.bytes, shape.name);
 }

@@ -29,7 +29,9 @@ int sweepScale() { return std::getenv("VORPLEX_LONG_SWEEP") != nullptr ? 50 : 1;
 struct Generator {
     std::mt19937_64 engine{20261221};
 
-    std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine); }
+    std::size_t below(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine);
+    }
     bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
     char pick(const char* alphabet) { return alphabet[below(std::strlen(alphabet))]; }
     std::string digits(std::size_t count, const char* alphabet = "0123456789") {
@@ -56,8 +58,8 @@ struct Generator {
         return text;
     }
     std::string namedValue() {
-        static const char* const words[] = {"inf", "INF", "Infinity", "infinit", "nan", "NaN", "nan(123)",
-                                            "nan(", "nanx", "in", "infx"};
+        static const char* const words[] = {"inf",      "INF",  "Infinity", "infinit", "nan", "NaN",
+                                            "nan(123)", "nan(", "nanx",     "in",      "infx"};
         return sign() + words[below(sizeof words / sizeof words[0])];
     }
     std::string longMantissa() {
@@ -67,17 +69,22 @@ struct Generator {
     }
     std::string denormalOrOverflow() {
         const bool tiny = chance(50);
-        return sign() + digits(1, "123456789") + "." + digits(below(20)) + "e" + (tiny ? "-3" : "30") +
-               digits(1 + below(2), tiny ? "012" : "6789");
+        return sign() + digits(1, "123456789") + "." + digits(below(20)) + "e" +
+               (tiny ? "-3" : "30") + digits(1 + below(2), tiny ? "012" : "6789");
     }
     std::string nearFastLimits() {
         // About 2^53 with a fraction, 19 and 20 digits in all, 22 and 23 after the point.
         const std::string integer = std::to_string((std::uint64_t{1} << 53) - 3 + below(6));
         switch (below(4)) {
-            case 0: return sign() + integer;
-            case 1: return sign() + integer.substr(0, below(integer.size())) + "." + digits(below(4));
-            case 2: return sign() + digits(1, "123456789") + digits(18 + below(2) - 1) + "." + digits(1);
-            default: return sign() + "0." + digits(21 + below(3));
+            case 0:
+                return sign() + integer;
+            case 1:
+                return sign() + integer.substr(0, below(integer.size())) + "." + digits(below(4));
+            case 2:
+                return sign() + digits(1, "123456789") + digits(18 + below(2) - 1) + "." +
+                       digits(1);
+            default:
+                return sign() + "0." + digits(21 + below(3));
         }
     }
     std::string junk() { return digits(1 + below(8), "0123456789.+-eExXpPinfatyINFATY,/_"); }
@@ -85,13 +92,28 @@ struct Generator {
     std::string real() {
         std::string text;
         switch (below(8)) {
-            case 0: case 1: text = plainDecimal(); break;
-            case 2: text = withExponent(); break;
-            case 3: text = hexadecimal(); break;
-            case 4: text = namedValue(); break;
-            case 5: text = chance(50) ? longMantissa() : denormalOrOverflow(); break;
-            case 6: text = nearFastLimits(); break;
-            default: text = junk(); break;
+            case 0:
+            case 1:
+                text = plainDecimal();
+                break;
+            case 2:
+                text = withExponent();
+                break;
+            case 3:
+                text = hexadecimal();
+                break;
+            case 4:
+                text = namedValue();
+                break;
+            case 5:
+                text = chance(50) ? longMantissa() : denormalOrOverflow();
+                break;
+            case 6:
+                text = nearFastLimits();
+                break;
+            default:
+                text = junk();
+                break;
         }
         if (chance(10)) text += pick("x.e+-,a");  // text after a number
         return text.empty() ? "0" : text;
@@ -104,9 +126,12 @@ struct Generator {
                                                    "1844674407370955161"};
                 return std::string(ends[below(3)]) + digits(below(3));
             }
-            case 1: return sign() + digits(1 + below(21));
-            case 2: return std::to_string(static_cast<long long>(engine()) >> below(64));
-            default: return digits(1 + below(6), "-+009a");
+            case 1:
+                return sign() + digits(1 + below(21));
+            case 2:
+                return std::to_string(static_cast<long long>(engine()) >> below(64));
+            default:
+                return digits(1 + below(6), "-+009a");
         }
     }
 };
@@ -170,7 +195,8 @@ void readAllBack(const std::string& text, bool strict, Read read) {
 
 // The exit code of the reader's report on each token followed by a line feed, read from the
 // output stream (-1 where it returned without one).
-std::vector<int> exitStatusesOn(const std::vector<std::string>& tokens, const std::string& operation) {
+std::vector<int> exitStatusesOn(const std::vector<std::string>& tokens,
+                                const std::string& operation) {
     std::vector<int> statuses;
     for (const std::string& token : tokens) {
         const test_support::TempFile file(token + "\n");
@@ -188,7 +214,8 @@ std::vector<int> exitStatusesOn(const std::vector<std::string>& tokens, const st
 
 // An even sample of the refused tokens: each must end the run with a presentation error.
 void expectRefused(const std::vector<std::string>& refused, const std::string& operation) {
-    const std::size_t size = std::min<std::size_t>(refused.size(), 200 * static_cast<std::size_t>(sweepScale()));
+    const std::size_t size =
+        std::min<std::size_t>(refused.size(), 200 * static_cast<std::size_t>(sweepScale()));
     std::vector<std::string> sample;
     for (std::size_t i = 0; i < size; ++i) sample.push_back(refused[i * (refused.size() / size)]);
     const std::vector<int> statuses = exitStatusesOn(sample, operation);
@@ -236,7 +263,8 @@ TEST(TokensFastRoutes, RealsMatchTheCLibrary) {
         readAllBack(text, strict, [&](InStream& stream) {
             for (std::size_t i = 0; i < accepted.size(); ++i) {
                 const double value = stream.readDouble();
-                ASSERT_TRUE(sameBits(value, acceptedValues[i])) << accepted[i] << " read as " << value;
+                ASSERT_TRUE(sameBits(value, acceptedValues[i]))
+                    << accepted[i] << " read as " << value;
                 if (strict) stream.expectSpace();
             }
         });
@@ -259,7 +287,8 @@ TEST(TokensFastRoutes, IntegersMatchTheCanonicalForm) {
         const unsigned char* const end = vouch(token, withBlank, i % 2 == 0);
         long long value = 0;
         const unsigned char* const begin = reinterpret_cast<const unsigned char*>(withBlank.data());
-        const bool vouched = vorplex_numbers::scanCanonicalInteger(begin, begin + withBlank.size(), value) == end;
+        const bool vouched =
+            vorplex_numbers::scanCanonicalInteger(begin, begin + withBlank.size(), value) == end;
         if (vouched) {
             ASSERT_TRUE(canonical) << token;
             ASSERT_EQ(value, expected) << token;
@@ -279,7 +308,8 @@ TEST(TokensFastRoutes, IntegersMatchTheCanonicalForm) {
 
     Generator blanks;
     readAllBack(joined(accepted, blanks), false, [&](InStream& stream) {
-        for (std::size_t i = 0; i < accepted.size(); ++i) ASSERT_EQ(stream.readLong(), acceptedValues[i]) << accepted[i];
+        for (std::size_t i = 0; i < accepted.size(); ++i)
+            ASSERT_EQ(stream.readLong(), acceptedValues[i]) << accepted[i];
     });
 
     expectRefused(refused, "long");

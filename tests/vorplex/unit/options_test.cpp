@@ -33,7 +33,12 @@ TEST(options_parser, NamedAndPositionalLookups) {
         {"given twice", {"-n", "1", "-n", "1"}, "n", 0, Found::Repeated, ""},
         {"given twice, the second without a value", {"-n", "1", "-n"}, "n", 0, Found::Repeated, ""},
         {"names are case-sensitive", {"-N", "1"}, "n", 0, Found::Missing, ""},
-        {"pairs do not count as positions", {"-n", "5", "a", "-m", "6", "b"}, "", 2, Found::Value, "b"},
+        {"pairs do not count as positions",
+         {"-n", "5", "a", "-m", "6", "b"},
+         "",
+         2,
+         Found::Value,
+         "b"},
         {"a negative number is a position", {"-5", "x"}, "", 1, Found::Value, "-5"},
         {"a lone dash is a position", {"-", "x"}, "", 1, Found::Value, "-"},
         {"a dash and a digit after two dashes is a position", {"--5"}, "", 1, Found::Value, "--5"},
@@ -53,15 +58,29 @@ TEST(options_parser, Integers) {
         const char* text;
         std::optional<long long> value;
     } cases[] = {
-        {"0", 0}, {"42", 42}, {"-7", -7}, {"2147483647", 2147483647LL},
-        {"-9223372036854775808", INT64_MIN}, {"9223372036854775807", INT64_MAX},
-        {"9223372036854775808", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-        {"abc", std::nullopt}, {"5x", std::nullopt}, {"+5", std::nullopt}, {"007", std::nullopt},
-        {"00", std::nullopt}, {"-0", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt},
-        {"1e3", std::nullopt}, {"0x10", std::nullopt},
+        {"0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"2147483647", 2147483647LL},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"abc", std::nullopt},
+        {"5x", std::nullopt},
+        {"+5", std::nullopt},
+        {"007", std::nullopt},
+        {"00", std::nullopt},
+        {"-0", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vorplex_options::parseInteger(c.text, INT64_MIN, INT64_MAX), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(vorplex_options::parseInteger(c.text, INT64_MIN, INT64_MAX), c.value)
+            << '"' << c.text << '"';
     }
     EXPECT_EQ(vorplex_options::parseInteger("2147483648", INT32_MIN, INT32_MAX), std::nullopt);
     EXPECT_EQ(vorplex_options::parseInteger("-2147483648", INT32_MIN, INT32_MAX), INT32_MIN);
@@ -72,20 +91,27 @@ TEST(options_parser, RealsAndBooleans) {
         const char* text;
         std::optional<double> value;
     } reals[] = {
-        {"0.25", 0.25}, {"-3", -3.0}, {"1e-3", 1e-3}, {"1E3", 1e3}, {"", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt}, {"0x1p3", std::nullopt},
-        {"+1", std::nullopt}, {"1,5", std::nullopt}, {"1.5 ", std::nullopt}, {"abc", std::nullopt},
+        {"0.25", 0.25},          {"-3", -3.0},
+        {"1e-3", 1e-3},          {"1E3", 1e3},
+        {"", std::nullopt},      {"inf", std::nullopt},
+        {"nan", std::nullopt},   {"1e999", std::nullopt},
+        {"0x1p3", std::nullopt}, {"+1", std::nullopt},
+        {"1,5", std::nullopt},   {"1.5 ", std::nullopt},
+        {"abc", std::nullopt},
     };
-    for (const auto& c : reals) EXPECT_EQ(vorplex_options::parseReal(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : reals)
+        EXPECT_EQ(vorplex_options::parseReal(c.text), c.value) << '"' << c.text << '"';
 
     const struct {
         const char* text;
         std::optional<bool> value;
     } booleans[] = {
-        {"true", true}, {"1", true}, {"false", false}, {"0", false},
-        {"yes", std::nullopt}, {"TRUE", std::nullopt}, {"", std::nullopt}, {"01", std::nullopt},
+        {"true", true},     {"1", true},           {"false", false},
+        {"0", false},       {"yes", std::nullopt}, {"TRUE", std::nullopt},
+        {"", std::nullopt}, {"01", std::nullopt},
     };
-    for (const auto& c : booleans) EXPECT_EQ(vorplex_options::parseBool(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : booleans)
+        EXPECT_EQ(vorplex_options::parseBool(c.text), c.value) << '"' << c.text << '"';
 }
 
 }  // namespace

@@ -79,8 +79,10 @@ private:
     }
 
     std::string element() {
-        static const char* const atoms[] = {"a", "b", "c", "[ab]", "[a-c]", "[^a]", "\\|", "\\(", "[bc\\(]", emptyClass};
-        static const char* const counts[] = {"", "", "", "?", "*", "+", "{0}", "{2}", "{1,3}", "{-1,2}", "{0,9}", "{3,}"};
+        static const char* const atoms[] = {"a",    "b",   "c",   "[ab]",    "[a-c]",
+                                            "[^a]", "\\|", "\\(", "[bc\\(]", emptyClass};
+        static const char* const counts[] = {"",    "",    "",      "?",      "*",     "+",
+                                             "{0}", "{2}", "{1,3}", "{-1,2}", "{0,9}", "{3,}"};
         return std::string(atoms[pick(10)]) + counts[pick(12)];
     }
 };
@@ -114,7 +116,8 @@ TEST(PatternProgram, AgreesWithTheRuleOnRandomPatternsAndSubjects) {
     for (int round = 0; round < 800; ++round) {
         const std::string text = maker.alternatives(2);
         const BothForms p(text);
-        const bool drawable = text.find_first_of("*+") == std::string::npos && text.find(emptyClass) == std::string::npos;
+        const bool drawable = text.find_first_of("*+") == std::string::npos &&
+                              text.find(emptyClass) == std::string::npos;
         for (const std::string& s : subjectsFor(p.compiled, drawable, engine)) p.expectAgreement(s);
     }
 }
@@ -125,9 +128,11 @@ TEST(PatternProgram, LiteralsOfEveryLengthDifferAtEveryPosition) {
     for (std::size_t length = 1; length <= 40; ++length) {
         std::string literal;
         for (std::size_t i = 0; i < length; ++i) literal += static_cast<char>('a' + i % 26);
-        for (const std::string& text : {literal, literal + "[0-9]{0,2}", "x|" + literal, literal + "|" + literal + "z"}) {
+        for (const std::string& text :
+             {literal, literal + "[0-9]{0,2}", "x|" + literal, literal + "|" + literal + "z"}) {
             const BothForms p(text);
-            for (const std::string& s : {literal, literal + "1", literal.substr(1), literal + "z", literal.substr(0, length - 1)}) {
+            for (const std::string& s : {literal, literal + "1", literal.substr(1), literal + "z",
+                                         literal.substr(0, length - 1)}) {
                 p.expectAgreement(s);
             }
             for (std::size_t bad = 0; bad < length; ++bad) {
@@ -145,9 +150,10 @@ TEST(PatternProgram, DeeplyNestedChoicesBeyondTheTables) {
     std::string text = "z";
     for (int k = 0; k < 300; ++k) text = "b*(" + text + "|ab)";
     const BothForms p(text);
-    for (const std::string& s : {std::string("ab"), std::string("bab"), std::string("abz"), std::string("z"),
-                                 std::string(299, 'b') + "z", std::string(300, 'b') + "ab", std::string(301, 'b') + "z",
-                                 std::string(""), std::string("a")}) {
+    for (const std::string& s :
+         {std::string("ab"), std::string("bab"), std::string("abz"), std::string("z"),
+          std::string(299, 'b') + "z", std::string(300, 'b') + "ab", std::string(301, 'b') + "z",
+          std::string(""), std::string("a")}) {
         p.expectAgreement(s);
     }
 }

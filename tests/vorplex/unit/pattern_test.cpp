@@ -22,7 +22,8 @@ std::string negatedExcept(const std::string& excluded) {
     std::string members;
     for (int byte : {128, 0}) {
         for (int c = byte; c < (byte == 128 ? 255 : 128); ++c) {
-            if (excluded.find(static_cast<char>(c)) == std::string::npos) members += static_cast<char>(c);
+            if (excluded.find(static_cast<char>(c)) == std::string::npos)
+                members += static_cast<char>(c);
         }
     }
     return members;
@@ -50,26 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClassCase{"[a-c]", "abc", 1, 1},
         ClassCase{"[a-]", "-a", 1, 1},  // a "-" second to last is a member
-        ClassCase{"[-a]", "-a", 1, 1},
-        ClassCase{"[a-c-e]", "-abce", 1, 1},
+        ClassCase{"[-a]", "-a", 1, 1}, ClassCase{"[a-c-e]", "-abce", 1, 1},
         ClassCase{"[a\\-c]", "-ac", 1, 1},  // an escaped "-" is no range
         ClassCase{"[aab]", "aab", 1, 1},    // duplicates stay
-        ClassCase{"[ca-cb]", "abbcc", 1, 1},
-        ClassCase{"[\\]x]", "]x", 1, 1},
+        ClassCase{"[ca-cb]", "abbcc", 1, 1}, ClassCase{"[\\]x]", "]x", 1, 1},
         ClassCase{"\\[", "[", 1, 1},
-        ClassCase{"[z\x80\xff" "a]", "\x80\xff" "az", 1, 1},  // signed order: 128..255 first
+        ClassCase{"[z\x80\xff"
+                  "a]",
+                  "\x80\xff"
+                  "az",
+                  1, 1},                                         // signed order: 128..255 first
         ClassCase{"[\xff-\x01]", bytes("\xff\0\x01", 3), 1, 1},  // a signed range through 0
         ClassCase{bytes("[\0a]", 4), "a", 1, 1},                 // a member 0 is dropped
-        ClassCase{"[^a]", negatedExcept("a^"), 1, 1},           // "^" is a member, 255 never is
+        ClassCase{"[^a]", negatedExcept("a^"), 1, 1},            // "^" is a member, 255 never is
         ClassCase{"[^\x80-\x7f]", "", 1, 1},                     // everything negated away
-        ClassCase{"a b", "a", 1, 1},
-        ClassCase{"\\ b", " ", 1, 1},
-        ClassCase{"a?", "a", 0, 1},
-        ClassCase{"a*", "a", 0, INT_MAX},
-        ClassCase{"a+", "a", 1, INT_MAX},
-        ClassCase{"a{3}", "a", 3, 3},
-        ClassCase{"a{3,}", "a", 3, 3},
-        ClassCase{"a{2,5}", "a", 2, 5},
+        ClassCase{"a b", "a", 1, 1}, ClassCase{"\\ b", " ", 1, 1}, ClassCase{"a?", "a", 0, 1},
+        ClassCase{"a*", "a", 0, INT_MAX}, ClassCase{"a+", "a", 1, INT_MAX},
+        ClassCase{"a{3}", "a", 3, 3}, ClassCase{"a{3,}", "a", 3, 3}, ClassCase{"a{2,5}", "a", 2, 5},
         ClassCase{"a{-2,3}", "a", -2, 3},
         ClassCase{"a{\t+4x}", "a", 4, 4},  // read as "%d" reads: blanks, sign, digits, rest ignored
         ClassCase{"a{-2147483648,2147483647}", "a", INT_MIN, INT_MAX}));
@@ -84,14 +82,16 @@ class PatternMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(PatternMatch, FullyMatches) {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(pattern(c.text).fullyMatches(c.subject), c.matches) << c.text << " on \"" << c.subject << "\"";
+    EXPECT_EQ(pattern(c.text).fullyMatches(c.subject), c.matches)
+        << c.text << " on \"" << c.subject << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, PatternMatch,
-    ::testing::Values(MatchCase{"[a-c]", "a", true}, MatchCase{"[a-c]", "c", true}, MatchCase{"[a-c]", "d", false},
-                      MatchCase{"[a-c]", "", false}, MatchCase{"[a-c]", "ab", false},
-                      MatchCase{"[^a]", "b", true}, MatchCase{"[^a]", "a", false}, MatchCase{"[^a]", "^", false},
+    ::testing::Values(MatchCase{"[a-c]", "a", true}, MatchCase{"[a-c]", "c", true},
+                      MatchCase{"[a-c]", "d", false}, MatchCase{"[a-c]", "", false},
+                      MatchCase{"[a-c]", "ab", false}, MatchCase{"[^a]", "b", true},
+                      MatchCase{"[^a]", "a", false}, MatchCase{"[^a]", "^", false},
                       MatchCase{"[^a]", "\xfe", true}, MatchCase{"[^a]", "\xff", false},
                       MatchCase{"[\x80-\xff]", "\xff", true}, MatchCase{"[\x80-\xff]", "a", false},
                       MatchCase{"[\xff-\x01]", bytes("\0", 1), true}));
@@ -107,17 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Counts, PatternMatch,
     ::testing::Values(MatchCase{"[0-9]+", "007", true}, MatchCase{"[0-9]+", "", false},
-                      MatchCase{"[0-9]*", "", true}, MatchCase{"a?b", "b", true}, MatchCase{"a?b", "aab", false},
-                      MatchCase{"a{3,}", "aaa", true}, MatchCase{"a{3,}", "aaaa", false},
-                      MatchCase{"a{2,4}", "a", false}, MatchCase{"a{2,4}", "aaaa", true},
-                      MatchCase{"a{2,4}", "aaaaa", false}, MatchCase{"a{0}", "", true},
-                      MatchCase{"a{0}", "a", false}, MatchCase{"a{-3}b", "b", true},
-                      MatchCase{"a{-1,2}", "", true}, MatchCase{"a{-1,2}", "aa", true}));
+                      MatchCase{"[0-9]*", "", true}, MatchCase{"a?b", "b", true},
+                      MatchCase{"a?b", "aab", false}, MatchCase{"a{3,}", "aaa", true},
+                      MatchCase{"a{3,}", "aaaa", false}, MatchCase{"a{2,4}", "a", false},
+                      MatchCase{"a{2,4}", "aaaa", true}, MatchCase{"a{2,4}", "aaaaa", false},
+                      MatchCase{"a{0}", "", true}, MatchCase{"a{0}", "a", false},
+                      MatchCase{"a{-3}b", "b", true}, MatchCase{"a{-1,2}", "", true},
+                      MatchCase{"a{-1,2}", "aa", true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Alternatives, PatternMatch,
     ::testing::Values(MatchCase{"ab|cd", "ab", true}, MatchCase{"ab|cd", "cd", true},
-                      MatchCase{"ab|cd", "ad", false}, MatchCase{"xa|b", "b", true},  // "|" binds loosest
+                      MatchCase{"ab|cd", "ad", false},
+                      MatchCase{"xa|b", "b", true},  // "|" binds loosest
                       MatchCase{"xa|b", "xb", false}, MatchCase{"x(y|z)", "xy", true},
                       MatchCase{"x(y|z)", "xz", true}, MatchCase{"x(y|z)", "x", false},
                       MatchCase{"((a|b))", "b", true}, MatchCase{"x(y|z(1|22))", "xz22", true},
@@ -125,18 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"x(a*b|c)", "xb", true}, MatchCase{"x(a*b|c)", "x", false}));
 
 // A run is taken whole and never given back, even when giving back would let the rest match.
-INSTANTIATE_TEST_SUITE_P(
-    Greedy, PatternMatch,
-    ::testing::Values(MatchCase{"[a-z]*[a-z]", "a", false}, MatchCase{"[a-z]*[a-z]", "abc", false},
-                      MatchCase{"[0-9]{1,3}[0-9]", "1234", true}, MatchCase{"[0-9]{1,3}[0-9]", "123", false},
-                      MatchCase{"a*(ab|b)", "aab", true}, MatchCase{"a*(a|ab)", "a", false}));
+INSTANTIATE_TEST_SUITE_P(Greedy, PatternMatch,
+                         ::testing::Values(MatchCase{"[a-z]*[a-z]", "a", false},
+                                           MatchCase{"[a-z]*[a-z]", "abc", false},
+                                           MatchCase{"[0-9]{1,3}[0-9]", "1234", true},
+                                           MatchCase{"[0-9]{1,3}[0-9]", "123", false},
+                                           MatchCase{"a*(ab|b)", "aab", true},
+                                           MatchCase{"a*(a|ab)", "a", false}));
 
 // Runs are tested a block of bytes at a time for classes of up to four ranges and byte by byte
 // otherwise: every length around the block sizes, with one non-member at every position, and a
 // count limit that ends a run inside a block.
 TEST(PatternMatchRuns, AgreeWithTheClassAtEveryLengthAndPosition) {
-    for (const char* cls : {"[a-z]", "[0-9A-Z]", "[0-9A-Za-z]", "[0-9A-Z_a-z]", "[0-9A-Z_a-z.]", "[\x80-\xff]",
-                            "[^a]", "[\x01-\x7f]"}) {
+    for (const char* cls : {"[a-z]", "[0-9A-Z]", "[0-9A-Za-z]", "[0-9A-Z_a-z]", "[0-9A-Z_a-z.]",
+                            "[\x80-\xff]", "[^a]", "[\x01-\x7f]"}) {
         const std::string members = pattern(cls).allowedChars;
         char outsider = 0;
         while (members.find(outsider) != std::string::npos) ++outsider;
@@ -150,7 +154,8 @@ TEST(PatternMatchRuns, AgreeWithTheClassAtEveryLengthAndPosition) {
             for (std::size_t bad = 0; bad < size; ++bad) {
                 std::string t = s;
                 t[bad] = outsider;
-                ASSERT_FALSE(unbounded.fullyMatches(t)) << cls << " length " << size << " outsider at " << bad;
+                ASSERT_FALSE(unbounded.fullyMatches(t))
+                    << cls << " length " << size << " outsider at " << bad;
             }
         }
     }
@@ -192,7 +197,8 @@ TEST(PatternNext, FixedSeedGivesTheStringsOfTheDocumentedDrawOrder) {
 
 TEST(PatternNext, GeneratedStringsMatchTheirPattern) {
     random_t source{7};
-    for (const char* text : {"[a-z]{1,10}", "(yes|no|maybe)", "x(y|z(1|22))", "[^a]{0,5}", "a{-3,2}b", "\\ \\[[0-9]"}) {
+    for (const char* text : {"[a-z]{1,10}", "(yes|no|maybe)", "x(y|z(1|22))", "[^a]{0,5}",
+                             "a{-3,2}b", "\\ \\[[0-9]"}) {
         const pattern p(text);
         for (int k = 0; k < 200; ++k) {
             const std::string s = p.next(source);
@@ -249,29 +255,32 @@ TEST(PatternIllegal, EndsWithFailQuotingThePart) {
         std::string text;
         const char* part;
     } cases[] = {
-        {"ok|[abc", "[abc"},         // a class left open, inside an alternative
-        {"a)", "a)"},                // a close without an open
+        {"ok|[abc", "[abc"},                 // a class left open, inside an alternative
+        {"a)", "a)"},                        // a close without an open
         {"a{2147483648}", "a{2147483648}"},  // a count beyond 32 bits
         {"a{}", "a{}"},
-        {"a{,5}", "a{,5}"},          // a count range without its minimum
+        {"a{,5}", "a{,5}"},  // a count range without its minimum
         {"a{x}", "a{x}"},
-        {"xa{2,1}", "a{2,1}"},       // reversed counts: the part is the node with them
+        {"xa{2,1}", "a{2,1}"},  // reversed counts: the part is the node with them
         {"a{1,2,3}", "a{1,2,3}"},
-        {"a{2", "a{2"},              // counts left open
-        {"[a-]x", "[a-]x"},          // a "-" before "]" that is not the text's second-to-last byte
-        {"a|", ""},                  // an empty alternative
-        {"()", ""},                  // an empty group
+        {"a{2", "a{2"},      // counts left open
+        {"[a-]x", "[a-]x"},  // a "-" before "]" that is not the text's second-to-last byte
+        {"a|", ""},          // an empty alternative
+        {"()", ""},          // an empty group
         {"", ""},
-        {"(y|z)x", "y|z)x"},         // a group may only end a sequence
+        {"(y|z)x", "y|z)x"},  // a group may only end a sequence
         {"(ab)c", "ab)c"},
-        {"(ab){2}", "ab){2}"},       // and takes no count
-        {"[z - a]", "[z-a]"},        // a reversed range, spaces removed
-        {"ab\\", "\\"},              // a trailing single backslash
+        {"(ab){2}", "ab){2}"},  // and takes no count
+        {"[z - a]", "[z-a]"},   // a reversed range, spaces removed
+        {"ab\\", "\\"},         // a trailing single backslash
     };
     for (const auto& c : cases) {
         test_support::freshGlobals();
-        const test_support::Ending ending = test_support::runCapturingReport([&] { const pattern p(c.text); });
-        EXPECT_EQ(ending.console, "FAIL pattern: Illegal pattern (or part) \"" + std::string(c.part) + "\"\n") << c.text;
+        const test_support::Ending ending =
+            test_support::runCapturingReport([&] { const pattern p(c.text); });
+        EXPECT_EQ(ending.console,
+                  "FAIL pattern: Illegal pattern (or part) \"" + std::string(c.part) + "\"\n")
+            << c.text;
         EXPECT_EQ(ending.exitCode, 3) << c.text;
     }
 }
@@ -283,13 +292,15 @@ TEST(PatternNext, WhatCannotBeGeneratedEndsWithFail) {
     } cases[] = {
         // The class negated to nothing, with a count of one.
         {"[^\x80-\x7f]", "FAIL random_t::next(int n): n must be positive\n"},
-        {"x[0-9]+", "FAIL pattern::next(random_t& rnd): can't process character '*' for generation\n"},
+        {"x[0-9]+",
+         "FAIL pattern::next(random_t& rnd): can't process character '*' for generation\n"},
     };
     for (const auto& c : cases) {
         test_support::freshGlobals();
         random_t source{1};
         const pattern p(c.text);
-        const test_support::Ending ending = test_support::runCapturingReport([&] { p.next(source); });
+        const test_support::Ending ending =
+            test_support::runCapturingReport([&] { p.next(source); });
         EXPECT_EQ(ending.console, c.message) << c.text;
         EXPECT_EQ(ending.exitCode, 3) << c.text;
     }
@@ -310,20 +321,24 @@ TEST(PatternReading, RefusalsQuoteTheValueAndThePatternAsGiven) {
         {false, "[abc", "", "",  // the pattern is compiled before anything is read
          "FAIL pattern: Illegal pattern (or part) \"[abc\"\n", 3},
         {true, "[a-z] {1,3}", "s", "abc\n12\n",
-         "FAIL Line [name=s] equals to \"12\", doesn't correspond to pattern \"[a-z] {1,3}\" (stdin)\n", 3},
+         "FAIL Line [name=s] equals to \"12\", doesn't correspond to pattern \"[a-z] {1,3}\" (stdin)\n",
+         3},
         {true, "[0-9]+", "",
          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl\n",
          "FAIL Line \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd...HIJKLMNOPQRSTUVWXYZabcdefghijkl\" doesn't correspond to "
-         "pattern \"[0-9]+\" (stdin)\n", 3},
+         "pattern \"[0-9]+\" (stdin)\n",
+         3},
         {true, "[0-9]+", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789AB\n",
          "FAIL Line \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789AB\" doesn't correspond to "
-         "pattern \"[0-9]+\" (stdin)\n", 3},
+         "pattern \"[0-9]+\" (stdin)\n",
+         3},
         {true, "[a-z]{1,3}", "", "abcd\n",
          "FAIL Line \"abcd\" doesn't correspond to pattern \"[a-z]{1,3}\" (stdin)\n", 3},
         {true, "[a-z]{1,3}", "", "abc\nxy\n", "", 0},
         {false, "[0-9]{1,2}", "n", "42\n", "", 0},
         {false, "[0-9]{1,2}", "n", "123\n",
-         "FAIL Token parameter [name=n] equals to \"123\", doesn't correspond to pattern \"[0-9]{1,2}\" (stdin)\n", 3},
+         "FAIL Token parameter [name=n] equals to \"123\", doesn't correspond to pattern \"[0-9]{1,2}\" (stdin)\n",
+         3},
         {false, "[0-9]{1,2}", "", "x1\n",
          "FAIL Token \"x1\" doesn't correspond to pattern \"[0-9]{1,2}\" (stdin)\n", 3},
     };
@@ -356,8 +371,8 @@ TEST(PatternReading, RefusalsQuoteTheValueAndThePatternAsGiven) {
 TEST(PatternReading, AgreesWithFullyMatchesWhereverTheLineLies) {
     constexpr std::size_t fileSize = 3 * 65536 + 1000;  // several refills of the stream's buffer
     random_t source{99};
-    for (const char* text : {"(yes|no|maybe)", "[a-z]{1,10}", "[0-9]{1,5} [0-9]{0,30}", "x[a-c]{0,40}y",
-                             "(abc|abd|b)", "[A-Za-z0-9]{20,70}"}) {
+    for (const char* text : {"(yes|no|maybe)", "[a-z]{1,10}", "[0-9]{1,5} [0-9]{0,30}",
+                             "x[a-c]{0,40}y", "(abc|abd|b)", "[A-Za-z0-9]{20,70}"}) {
         const pattern p(text);
         std::vector<std::string> lines;
         std::string file;
@@ -370,7 +385,8 @@ TEST(PatternReading, AgreesWithFullyMatchesWhereverTheLineLies) {
         // A refused line: one byte of a matching line changed, or one byte added.
         const auto refusedLine = [&] {
             for (;;) {
-                std::string s = lines[static_cast<std::size_t>(source.next(static_cast<int>(lines.size())))];
+                std::string s =
+                    lines[static_cast<std::size_t>(source.next(static_cast<int>(lines.size())))];
                 if (!s.empty() && source.next(2) == 0) {
                     s[static_cast<std::size_t>(source.next(static_cast<int>(s.size())))] = '#';
                 } else {
@@ -398,15 +414,18 @@ TEST(PatternReading, AgreesWithFullyMatchesWhereverTheLineLies) {
 
         for (int round = 0; round < 24; ++round) {
             // Every few rounds the refused line is the last one, without a line end.
-            const std::size_t k = static_cast<std::size_t>(source.next(static_cast<int>(lines.size())));
+            const std::size_t k =
+                static_cast<std::size_t>(source.next(static_cast<int>(lines.size())));
             const bool last = round % 4 == 0;
             std::string content;
             for (std::size_t i = 0; i < (last ? lines.size() : k); ++i) content += lines[i] + "\n";
             const std::string bad = refusedLine();
             content += last ? bad : bad + "\n" + file;
             const auto [refused, read] = readAll(content);
-            EXPECT_EQ(refused.exitCode, 3) << text << ": \"" << bad << "\" after " << read.size() << " lines";
-            EXPECT_NE(refused.console.find("doesn't correspond to pattern"), std::string::npos) << refused.console;
+            EXPECT_EQ(refused.exitCode, 3)
+                << text << ": \"" << bad << "\" after " << read.size() << " lines";
+            EXPECT_NE(refused.console.find("doesn't correspond to pattern"), std::string::npos)
+                << refused.console;
             EXPECT_EQ(read.size(), last ? lines.size() : k) << text;
         }
     }

@@ -48,7 +48,8 @@ struct ReferenceDraw {
     int next(int n) {
         bool powerOfTwo = false;
         for (std::int64_t p = 1; p <= n; p *= 2) powerOfTwo = powerOfTwo || p == n;
-        if (powerOfTwo) return static_cast<int>((static_cast<std::int64_t>(n) * advance()) / (1LL << 31));
+        if (powerOfTwo)
+            return static_cast<int>((static_cast<std::int64_t>(n) * advance()) / (1LL << 31));
         for (;;) {
             const std::int64_t r = advance();
             const std::int64_t v = r % n;
@@ -98,7 +99,8 @@ TEST(random_draw, ValuesFromKnownStates) {
     EXPECT_EQ(unseeded.advance(), 705084821);
 
     random_t fromCommandLine{0xF3772075BE73ULL};
-    const int elevens[] = {fromCommandLine.next(11), fromCommandLine.next(11), fromCommandLine.next(11)};
+    const int elevens[] = {fromCommandLine.next(11), fromCommandLine.next(11),
+                           fromCommandLine.next(11)};
     EXPECT_EQ(std::vector<int>(elevens, elevens + 3), (std::vector<int>{1, 1, 2}));
 
     random_t five{0x5};
@@ -123,7 +125,8 @@ TEST(random_oracle, AdvanceMatchesNrand48) {
     SplitMix inputs{48};
     for (int i = 0; i < 20000; ++i) {
         const std::uint64_t start = inputs.next() & 0xFFFFFFFFFFFFULL;
-        unsigned short xsubi[3] = {static_cast<unsigned short>(start), static_cast<unsigned short>(start >> 16),
+        unsigned short xsubi[3] = {static_cast<unsigned short>(start),
+                                   static_cast<unsigned short>(start >> 16),
                                    static_cast<unsigned short>(start >> 32)};
         random_t generator{start};
         // A short run from each state, so that states the sweep reaches by stepping count too.
@@ -133,7 +136,8 @@ TEST(random_oracle, AdvanceMatchesNrand48) {
             const std::uint64_t expectedState = static_cast<std::uint64_t>(xsubi[0]) |
                                                 static_cast<std::uint64_t>(xsubi[1]) << 16 |
                                                 static_cast<std::uint64_t>(xsubi[2]) << 32;
-            ASSERT_EQ(generator.state, expectedState) << "from state " << start << ", step " << step;
+            ASSERT_EQ(generator.state, expectedState)
+                << "from state " << start << ", step " << step;
         }
     }
 }
@@ -170,8 +174,9 @@ TEST(random_oracle, RangeDrawIsOneBoundedDraw) {
         int a;
         int b;
     };
-    const Range ranges[] = {{0, 10}, {0, 1000}, {1000, 1000}, {-5, 5}, {-1000000000, 1000000000},
-                            {INT_MIN, -2}, {1, INT_MAX}, {-7, -7}};
+    const Range ranges[] = {
+        {0, 10},       {0, 1000},    {1000, 1000}, {-5, 5}, {-1000000000, 1000000000},
+        {INT_MIN, -2}, {1, INT_MAX}, {-7, -7}};
     SplitMix inputs{7};
     for (const Range& range : ranges) {
         const std::uint64_t start = inputs.next() & 0xFFFFFFFFFFFFULL;
@@ -180,7 +185,8 @@ TEST(random_oracle, RangeDrawIsOneBoundedDraw) {
         const int width = static_cast<int>(static_cast<std::int64_t>(range.b) - range.a + 1);
         for (int draw = 0; draw < 50; ++draw) {
             const int value = generator.next(range.a, range.b);
-            ASSERT_EQ(static_cast<std::int64_t>(value), static_cast<std::int64_t>(range.a) + reference.next(width))
+            ASSERT_EQ(static_cast<std::int64_t>(value),
+                      static_cast<std::int64_t>(range.a) + reference.next(width))
                 << range.a << ".." << range.b;
             ASSERT_TRUE(value >= range.a && value <= range.b);
         }

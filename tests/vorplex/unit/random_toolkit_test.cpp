@@ -38,24 +38,42 @@ TEST(random_toolkit, PinnedWholeSequences) {
     const std::vector<double> realWeights{0.1, 0.0, 0.6, 0.3};
     const std::vector<unsigned long long> wideWeights{1ULL << 40, 3ULL << 40};
     const WholeSequence cases[] = {
-        {"next(long long), the full range", 1, [](random_t& r) { return r.next(LLONG_MIN, LLONG_MAX); },
-         {-9221719550490144485LL, -2295733061692743859LL, -3504556536476874880LL, 465382294272407895LL,
-          -2707689512271326906LL, -376698776524920664LL}},
-        {"next(long long), width 2^31", 2, [](random_t& r) { return r.next(0LL, 2147483647LL); },
+        {"next(long long), the full range",
+         1,
+         [](random_t& r) { return r.next(LLONG_MIN, LLONG_MAX); },
+         {-9221719550490144485LL, -2295733061692743859LL, -3504556536476874880LL,
+          465382294272407895LL, -2707689512271326906LL, -376698776524920664LL}},
+        {"next(long long), width 2^31",
+         2,
+         [](random_t& r) { return r.next(0LL, 2147483647LL); },
          {1828977114LL, 1924208962LL, 1318520271LL, 1180092612LL, 1932520674LL, 1125507928LL}},
-        {"next(long long), the int range", 3,
-         [](random_t& r) { return r.next(static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)); },
+        {"next(long long), the int range",
+         3,
+         [](random_t& r) {
+             return r.next(static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX));
+         },
          {-481992034LL, -827124937LL, 958940181LL, -305096648LL, 1532725378LL, -1606197755LL}},
-        {"next(long long), up to 10^18", 4, [](random_t& r) { return r.next(1LL, 1000000000000000000LL); },
+        {"next(long long), up to 10^18",
+         4,
+         [](random_t& r) { return r.next(1LL, 1000000000000000000LL); },
          {935111034502450469LL, 767488719351808609LL, 606566117614708649LL, 393981673252529187LL,
           126899025713092790LL, 962689025699070586LL}},
-        {"next(long long), narrow", 5, [](random_t& r) { return r.next(-5LL, 5LL); }, {5, 5, 5, -2, 3, -2}},
+        {"next(long long), narrow",
+         5,
+         [](random_t& r) { return r.next(-5LL, 5LL); },
+         {5, 5, 5, -2, 3, -2}},
         {"any", 9, [&](random_t& r) { return r.any(items); }, {10, 20, 40, 20, 30, 50}},
-        {"weighted, whole weights", 10, [&](random_t& r) { return static_cast<long long>(r.weighted(wholeWeights)); },
+        {"weighted, whole weights",
+         10,
+         [&](random_t& r) { return static_cast<long long>(r.weighted(wholeWeights)); },
          {3, 3, 3, 2, 3, 3}},
-        {"weighted, real weights", 11, [&](random_t& r) { return static_cast<long long>(r.weighted(realWeights)); },
+        {"weighted, real weights",
+         11,
+         [&](random_t& r) { return static_cast<long long>(r.weighted(realWeights)); },
          {0, 2, 0, 2, 2, 3}},
-        {"weighted, a total past 2^31", 12, [&](random_t& r) { return static_cast<long long>(r.weighted(wideWeights)); },
+        {"weighted, a total past 2^31",
+         12,
+         [&](random_t& r) { return static_cast<long long>(r.weighted(wideWeights)); },
          {1, 1, 1, 1, 1, 1}},
     };
     for (const WholeSequence& c : cases) {
@@ -68,15 +86,21 @@ TEST(random_toolkit, PinnedWholeSequences) {
 
 TEST(random_toolkit, PinnedRealSequences) {
     const RealSequence cases[] = {
-        {"[0, 1)", 6, [](random_t& r) { return r.next(0.0, 1.0); },
+        {"[0, 1)",
+         6,
+         [](random_t& r) { return r.next(0.0, 1.0); },
          {0x1.19cc66304ccp-11, 0x1.8f30a3af5e9ep-6, 0x1.e2b9010ee9b2fp-1, 0x1.982f29f9e36fep-2,
           0x1.38d176af089bcp-2, 0x1.90f81a36e78d8p-3}},
-        {"[-1e9, 1e9)", 7, [](random_t& r) { return r.next(-1e9, 1e9); },
-         {-0x1.dc3d382ad41fep+29, 0x1.526208383f1d8p+29, -0x1.e64be58ef656dp+27, 0x1.bbcab879ae8dp+27,
-          0x1.9f1c88ceb0ddap+29, 0x1.5d3a13ad96b18p+25}},
-        {"a span past the largest double", 8, [](random_t& r) { return r.next(-DBL_MAX, DBL_MAX); },
-         {-0x1.ff44226135ce5p+1023, 0x1.7b71e52c4942cp+1022, 0x1.3579e9ea30d93p+1023, 0x1.5613209137f9dp+1023,
-          0x1.0a81e7a0aa568p+1021, 0x1.66634ae50d8a3p+1023}},
+        {"[-1e9, 1e9)",
+         7,
+         [](random_t& r) { return r.next(-1e9, 1e9); },
+         {-0x1.dc3d382ad41fep+29, 0x1.526208383f1d8p+29, -0x1.e64be58ef656dp+27,
+          0x1.bbcab879ae8dp+27, 0x1.9f1c88ceb0ddap+29, 0x1.5d3a13ad96b18p+25}},
+        {"a span past the largest double",
+         8,
+         [](random_t& r) { return r.next(-DBL_MAX, DBL_MAX); },
+         {-0x1.ff44226135ce5p+1023, 0x1.7b71e52c4942cp+1022, 0x1.3579e9ea30d93p+1023,
+          0x1.5613209137f9dp+1023, 0x1.0a81e7a0aa568p+1021, 0x1.66634ae50d8a3p+1023}},
     };
     for (const RealSequence& c : cases) {
         random_t source{c.seed};
@@ -91,8 +115,8 @@ TEST(random_toolkit, PinnedCollections) {
     EXPECT_EQ(source.perm(8), (std::vector<int>{2, 1, 7, 5, 4, 6, 3, 0}));
     EXPECT_EQ(source.distinct(6, -3, 100), (std::vector<long long>{87, 42, 30, 77, 71, 29}));
     EXPECT_EQ(source.distinct(4, LLONG_MIN, LLONG_MAX),
-              (std::vector<long long>{-3568868549484295351LL, -2755538904063407041LL, 4025211224127467504LL,
-                                      7258968787759171622LL}));
+              (std::vector<long long>{-3568868549484295351LL, -2755538904063407041LL,
+                                      4025211224127467504LL, 7258968787759171622LL}));
     std::string letters = "abcdef";
     source.shuffle(letters.begin(), letters.end());
     EXPECT_EQ(letters, "bcfaed");
@@ -102,12 +126,20 @@ TEST(random_toolkit, PinnedCollections) {
 // Widening a generator's ints must keep its files: every range narrower than 2^31 draws, and
 // moves the state, exactly as next(int, int).
 TEST(random_toolkit, NarrowLongRangesDrawAsInt) {
-    const std::pair<int, int> ranges[] = {{1, 10}, {-5, 5}, {7, 7}, {0, 1023}, {0, 2147483646}, {INT_MIN, -2}, {-1000000000, 1000000000}};
+    const std::pair<int, int> ranges[] = {{1, 10},
+                                          {-5, 5},
+                                          {7, 7},
+                                          {0, 1023},
+                                          {0, 2147483646},
+                                          {INT_MIN, -2},
+                                          {-1000000000, 1000000000}};
     for (const auto& [a, b] : ranges) {
         random_t asInt{0xABCDEF};
         random_t asLong{0xABCDEF};
         for (int i = 0; i < 200; ++i) {
-            ASSERT_EQ(asLong.next(static_cast<long long>(a), static_cast<long long>(b)), asInt.next(a, b)) << a << " " << b;
+            ASSERT_EQ(asLong.next(static_cast<long long>(a), static_cast<long long>(b)),
+                      asInt.next(a, b))
+                << a << " " << b;
         }
         EXPECT_EQ(asLong.state, asInt.state) << a << " " << b;
     }
@@ -133,14 +165,16 @@ TEST(random_toolkit, RangeBoundaries) {
         random_t words{42};
         for (int i = 0; i < 50; ++i) {
             // LLONG_MIN + word: the word with its top bit flipped.
-            EXPECT_EQ(source.next(LLONG_MIN, LLONG_MAX), static_cast<long long>(words.nextBits64() ^ (1ULL << 63)));
+            EXPECT_EQ(source.next(LLONG_MIN, LLONG_MAX),
+                      static_cast<long long>(words.nextBits64() ^ (1ULL << 63)));
         }
     }
     random_t source{77};
     EXPECT_EQ(source.next(2.5, 2.5), 2.5);
     const double one = 1.0;
     const double afterOne = std::nextafter(1.0, 2.0);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(source.next(one, afterOne), one) << "[1, next double) holds only 1";
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(source.next(one, afterOne), one) << "[1, next double) holds only 1";
     for (int i = 0; i < 1000; ++i) {
         const double huge = source.next(-DBL_MAX, DBL_MAX);
         EXPECT_TRUE(std::isfinite(huge) && huge < DBL_MAX);
@@ -187,7 +221,9 @@ struct Distribution {
     std::function<std::size_t(random_t&)> bin;
 };
 
-std::vector<double> uniform(std::size_t bins) { return std::vector<double>(bins, 1.0 / static_cast<double>(bins)); }
+std::vector<double> uniform(std::size_t bins) {
+    return std::vector<double>(bins, 1.0 / static_cast<double>(bins));
+}
 
 std::vector<double> normalised(std::vector<double> weights) {
     double total = 0;
@@ -199,7 +235,8 @@ std::vector<double> normalised(std::vector<double> weights) {
 // The index of an ordered tuple of distinct values of [0, n) among all such tuples' codes.
 std::size_t tupleCode(const std::vector<long long>& values, long long n) {
     std::size_t code = 0;
-    for (const long long v : values) code = code * static_cast<std::size_t>(n) + static_cast<std::size_t>(v);
+    for (const long long v : values)
+        code = code * static_cast<std::size_t>(n) + static_cast<std::size_t>(v);
     return code;
 }
 
@@ -211,7 +248,8 @@ TEST(random_toolkit, ChiSquare) {
     const std::vector<double> realWeights{0.1, 0.0, 0.6, 0.3};
     std::vector<double> pairShares(100, 0.0);
     for (int a = 0; a < 10; ++a) {
-        for (int b = 0; b < 10; ++b) pairShares[static_cast<std::size_t>(a * 10 + b)] = a == b ? 0.0 : 1.0 / 90;
+        for (int b = 0; b < 10; ++b)
+            pairShares[static_cast<std::size_t>(a * 10 + b)] = a == b ? 0.0 : 1.0 / 90;
     }
     std::map<std::vector<int>, std::size_t> permutationIndex;
     std::vector<int> order{0, 1, 2, 3};
@@ -222,21 +260,33 @@ TEST(random_toolkit, ChiSquare) {
     const Distribution cases[] = {
         {"next(long long) over 3 * 2^62 values", uniform(12),
          [&](random_t& r) {
-             return static_cast<std::size_t>((static_cast<std::uint64_t>(r.next(LLONG_MIN, thirdsEnd)) ^ (1ULL << 63)) >> 60);
+             return static_cast<std::size_t>(
+                 (static_cast<std::uint64_t>(r.next(LLONG_MIN, thirdsEnd)) ^ (1ULL << 63)) >> 60);
          }},
         {"next(long long), the full range", uniform(16),
-         [](random_t& r) { return static_cast<std::size_t>(static_cast<std::uint64_t>(r.next(LLONG_MIN, LLONG_MAX)) >> 60); }},
+         [](random_t& r) {
+             return static_cast<std::size_t>(
+                 static_cast<std::uint64_t>(r.next(LLONG_MIN, LLONG_MAX)) >> 60);
+         }},
         {"next(long long), the int range", uniform(16),
          [](random_t& r) {
              return static_cast<std::size_t>(
-                 (r.next(static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)) - INT_MIN) >> 28);
+                 (r.next(static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)) -
+                  INT_MIN) >>
+                 28);
          }},
         {"next(double) in [-1, 3)", uniform(16),
-         [](random_t& r) { return static_cast<std::size_t>(std::floor((r.next(-1.0, 3.0) + 1) * 4)); }},
-        {"any of seven", uniform(7), [&](random_t& r) { return static_cast<std::size_t>(r.any(seven) - 1); }},
-        {"weighted, whole weights", normalised({1, 0, 2, 7, 5}), [&](random_t& r) { return r.weighted(wholeWeights); }},
-        {"weighted, real weights", normalised({0.1, 0.0, 0.6, 0.3}), [&](random_t& r) { return r.weighted(realWeights); }},
-        {"distinct(2, 0, 9) as ordered pairs", pairShares, [](random_t& r) { return tupleCode(r.distinct(2, 0, 9), 10); }},
+         [](random_t& r) {
+             return static_cast<std::size_t>(std::floor((r.next(-1.0, 3.0) + 1) * 4));
+         }},
+        {"any of seven", uniform(7),
+         [&](random_t& r) { return static_cast<std::size_t>(r.any(seven) - 1); }},
+        {"weighted, whole weights", normalised({1, 0, 2, 7, 5}),
+         [&](random_t& r) { return r.weighted(wholeWeights); }},
+        {"weighted, real weights", normalised({0.1, 0.0, 0.6, 0.3}),
+         [&](random_t& r) { return r.weighted(realWeights); }},
+        {"distinct(2, 0, 9) as ordered pairs", pairShares,
+         [](random_t& r) { return tupleCode(r.distinct(2, 0, 9), 10); }},
         {"perm(4)", uniform(24), [&](random_t& r) { return permutationIndex.at(r.perm(4)); }},
     };
     constexpr int draws = 120000;

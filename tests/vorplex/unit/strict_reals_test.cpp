@@ -16,7 +16,8 @@ std::regex oracle(int minAfterPoint, int maxAfterPoint) {
     std::string fraction;
     if (maxAfterPoint > 0) {
         const int least = minAfterPoint > 0 ? minAfterPoint : 1;
-        fraction = "(\\.[0-9]{" + std::to_string(least) + "," + std::to_string(maxAfterPoint) + "})";
+        fraction =
+            "(\\.[0-9]{" + std::to_string(least) + "," + std::to_string(maxAfterPoint) + "})";
         if (minAfterPoint == 0) fraction += "?";
     }
     return std::regex("(?!-0(\\.0+)?$)-?(0|[1-9][0-9]*)" + fraction);
@@ -33,14 +34,15 @@ TEST(strict_reals_form, SpellingsThePlatformReaderTakes) {
         const char* text;
         bool accepted;  // with 0 to 2 digits after the point
     } cases[] = {
-        {"0", true}, {"-1.5", true}, {"10.25", true}, {"-0.01", true},
-        {"1e-1", false}, {"0x1p-1", false}, {"+0.1", false}, {".5", false}, {"5.", false},
-        {"01.5", false}, {"inf", false}, {"nan", false}, {"-0", false}, {"-0.0", false},
-        {"1.250", false}, {"", false}, {"-", false}, {".", false}, {"1 ", false}, {"1,5", false},
+        {"0", true},       {"-1.5", true},  {"10.25", true}, {"-0.01", true}, {"1e-1", false},
+        {"0x1p-1", false}, {"+0.1", false}, {".5", false},   {"5.", false},   {"01.5", false},
+        {"inf", false},    {"nan", false},  {"-0", false},   {"-0.0", false}, {"1.250", false},
+        {"", false},       {"-", false},    {".", false},    {"1 ", false},   {"1,5", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(accepted(c.text, 0, 2), c.accepted) << '"' << c.text << '"';
-        EXPECT_EQ(std::regex_match(c.text, oracle(0, 2)), c.accepted) << "oracle, \"" << c.text << '"';
+        EXPECT_EQ(std::regex_match(c.text, oracle(0, 2)), c.accepted)
+            << "oracle, \"" << c.text << '"';
     }
     const std::string withZero("1\0", 2);
     EXPECT_FALSE(accepted(withZero, 0, 2)) << "a zero byte is part of the token";

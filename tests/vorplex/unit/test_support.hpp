@@ -39,7 +39,8 @@ struct ScratchFolder {
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::path path;
     ScratchFolder() {
-        path = std::filesystem::temp_directory_path() / ("vorplex_scratch_" + std::to_string(getpid()));
+        path = std::filesystem::temp_directory_path() /
+               ("vorplex_scratch_" + std::to_string(getpid()));
         std::filesystem::create_directories(path);
         std::filesystem::current_path(path);
     }
@@ -103,7 +104,8 @@ Ending runCapturingReport(Body&& body) {
     std::rewind(capture);
     char block[4096];
     std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, capture)) > 0) ending.console.append(block, got);
+    while ((got = std::fread(block, 1, sizeof block, capture)) > 0)
+        ending.console.append(block, got);
     return ending;
 }
 
