@@ -5,8 +5,6 @@
 
 #include "internal.hpp"
 
-using vorplex_internal::normalAttribute;
-
 namespace {
 
 // Attribute bits: blue 0x1, green 0x2, red 0x4, intensity 0x8; ANSI numbers red 1, green 2, blue 4.
