@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -86,6 +87,21 @@ struct MappedFile {
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 };
+
+// Calls line(begin, end, last) on every line of the mapped file, without its LF; last tells the
+// file's final line when it has no line end.
+template <typename Line>
+void forEachMappedLine(const MappedFile& file, Line line) {
+    const char* p = file.begin;
+    while (p != file.end) {
+        const char* end =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
+        const bool last = end == nullptr;
+        if (last) end = file.end;
+        line(p, end, last);
+        p = last ? end : end + 1;
+    }
+}
 
 inline bool isBlankByte(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 

@@ -65,14 +65,9 @@ std::uint64_t standardGetline(const char* path) {
 std::uint64_t limitLines(const char* path) {
     const bench::MappedFile file(path);
     std::uint64_t sum = 0;
-    const char* p = file.begin;
-    while (p != file.end) {
-        const char* end =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
-        if (end == nullptr) end = file.end;
+    bench::forEachMappedLine(file, [&](const char* p, const char* end, bool) {
         sum = tally(sum, p, static_cast<std::size_t>(end - p));
-        p = end == file.end ? end : end + 1;
-    }
+    });
     return sum;
 }
 
@@ -81,15 +76,10 @@ std::uint64_t limitLines(const char* path) {
 std::uint64_t limitLinesAsStrings(const char* path) {
     const bench::MappedFile file(path);
     std::uint64_t sum = 0;
-    const char* p = file.begin;
-    while (p != file.end) {
-        const char* end =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
-        if (end == nullptr) end = file.end;
+    bench::forEachMappedLine(file, [&](const char* p, const char* end, bool) {
         const std::string line(p, static_cast<std::size_t>(end - p));
         sum = tally(sum, line.data(), line.size());
-        p = end == file.end ? end : end + 1;
-    }
+    });
     return sum;
 }
 

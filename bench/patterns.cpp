@@ -72,15 +72,10 @@ template <typename Fits>
 std::uint64_t mappedLines(const char* path, Fits fits) {
     const bench::MappedFile file(path);
     std::uint64_t sum = 0;
-    const char* p = file.begin;
-    while (p != file.end) {
-        const char* end =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(file.end - p)));
-        if (end == nullptr) std::abort();
-        if (!fits(p, end)) std::abort();
+    bench::forEachMappedLine(file, [&](const char* p, const char* end, bool last) {
+        if (last || !fits(p, end)) std::abort();
         sum = tally(sum, p, static_cast<std::size_t>(end - p));
-        p = end + 1;
-    }
+    });
     return sum;
 }
 
