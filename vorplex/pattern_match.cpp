@@ -202,21 +202,22 @@ bool sameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
 constexpr std::ptrdiff_t paddedTail = 16;
 
 #if defined(__SSE2__)
-// Whether the n <= 16 bytes at a and b are equal; 16 bytes may be loaded at each.
-bool samePaddedBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+// Whether the bytes at a and b are equal where mask has a bit; 16 bytes may be loaded at each.
+bool samePaddedBytes(const unsigned char* a, const unsigned char* b, unsigned mask) {
     const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
-    const unsigned differing = ~static_cast<unsigned>(_mm_movemask_epi8(equal)) & ((1u << n) - 1);
-    return differing == 0;
+    return (~static_cast<unsigned>(_mm_movemask_epi8(equal)) & mask) == 0;
 }
 
-// How many of the 16 bytes at s, counted from the first, lie in [low, low + width] before the
+// How many of the 16 bytes at s, counted from the first, lie in the step's range before the
 // first that does not; 16 bytes may be loaded at s.
-std::ptrdiff_t paddedRangeRun(const unsigned char* s, unsigned char low, unsigned char width) {
-    const __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
-                                         _mm_set1_epi8(static_cast<char>(low)));
-    const __m128i inside =
-        _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(width))), shifted);
+std::ptrdiff_t paddedRangeRun(const Step& step, const unsigned char* s) {
+    const __m128i shifted =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(step.runLow)));
+    const __m128i inside = _mm_cmpeq_epi8(
+        _mm_min_epu8(shifted, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step.runWidth))),
+        shifted);
     const unsigned outside =
         ~static_cast<unsigned>(_mm_movemask_epi8(inside));  // bit 16 always set
     return __builtin_ctz(outside);
@@ -228,7 +229,7 @@ template <bool Padded>
 bool bytesAt(const Step& step, const unsigned char* at) {
 #if defined(__SSE2__)
     if (Padded && step.length <= static_cast<std::uint32_t>(paddedTail))
-        return samePaddedBytes(at, step.text, step.length);
+        return samePaddedBytes(at, step.text, step.lengthMask);
 #endif
     return sameBytes(at, step.text, step.length);
 }
@@ -236,12 +237,12 @@ bool bytesAt(const Step& step, const unsigned char* at) {
 // The length of the short run at [at, end), at most its maxCount.
 template <bool Padded>
 std::ptrdiff_t shortRunAt(const Step& step, const unsigned char* at, const unsigned char* end) {
-    const unsigned char low = step.set.rangeLow[0];
-    const unsigned char width = step.set.rangeWidth[0];
     const std::ptrdiff_t limit = std::min(end - at, static_cast<std::ptrdiff_t>(step.maxCount));
 #if defined(__SSE2__)
-    if (Padded) return std::min(limit, paddedRangeRun(at, low, width));
+    if (Padded) return std::min(limit, paddedRangeRun(step, at));
 #endif
+    const unsigned char low = step.set.rangeLow[0];
+    const unsigned char width = step.set.rangeWidth[0];
     std::ptrdiff_t run = 0;
     while (run != limit && static_cast<unsigned char>(at[run] - low) <= width) ++run;
     return run;
@@ -279,24 +280,54 @@ VORPLEX_NOINLINE const Step* followAlternatives(const Step& choice, const unsign
     return alternatives[count - 1];
 }
 
-// Runs the program from step on the subject's bytes [at, end). Only the alternatives tried
-// before the last one still open are calls, so the stack grows with the nesting of alternatives
-// in the pattern text and never with the subject. Padded: paddedTail bytes after end may be
-// loaded.
+// The first step of the one alternative that the next byte leaves open, or null.
+const Step* soleOpenAlternative(const Step& choice, const unsigned char* at,
+                                const unsigned char* end) {
+    return choice.soleStart[at == end ? 256 : *at];
+}
+
+// The steps that call nothing, shared by both loops below: each takes its bytes at `at` and
+// moves past them, or tells that the step does not match there.
 template <bool Padded>
-bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* const end) {
+VORPLEX_HOT_INLINE bool takeBytes(const Step& step, const unsigned char*& at,
+                                  const unsigned char* end) {
+    if (static_cast<std::size_t>(end - at) < step.length || !bytesAt<Padded>(step, at))
+        return false;
+    at += step.length;
+    return true;
+}
+
+template <bool Padded>
+VORPLEX_HOT_INLINE bool takeShortRun(const Step& step, const unsigned char*& at,
+                                     const unsigned char* end) {
+    const std::ptrdiff_t run = shortRunAt<Padded>(step, at, end);
+    if (run < step.minCount) return false;
+    at += run;
+    return true;
+}
+
+VORPLEX_HOT_INLINE bool takeOneOf(const Step& step, const unsigned char*& at,
+                                  const unsigned char* end) {
+    if (at == end || !isMember(step.set, *at)) return false;
+    ++at;
+    return true;
+}
+
+// Runs the program from step on the subject's bytes [at, end), every kind of step. Only the
+// alternatives tried before the last one still open are calls, so the stack grows with the
+// nesting of alternatives in the pattern text and never with the subject. Padded: paddedTail
+// bytes after end may be loaded.
+template <bool Padded>
+VORPLEX_NOINLINE bool runsFromAnyStep(const Step* step, const unsigned char* at,
+                                      const unsigned char* const end) {
     // Tests in place of a jump table: each is a branch of its own, which predicts better along a
     // path through the program than one indirect jump shared by every step.
     for (;;) {
         const Op op = step->op;
         if (op == Op::Bytes) {
-            if (static_cast<std::size_t>(end - at) < step->length || !bytesAt<Padded>(*step, at))
-                return false;
-            at += step->length;
+            if (!takeBytes<Padded>(*step, at, end)) return false;
         } else if (op == Op::ShortRun) {
-            const std::ptrdiff_t run = shortRunAt<Padded>(*step, at, end);
-            if (run < step->minCount) return false;
-            at += run;
+            if (!takeShortRun<Padded>(*step, at, end)) return false;
         } else if (op == Op::Run) {
             // The run can stop at maxCount: counting further only decides "shorter than
             // minCount", and minCount <= maxCount.
@@ -307,8 +338,7 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
             at += run;
         } else if (op == Op::Choice) {
             // Usually the next byte leaves one alternative open, which is followed here.
-            const Step* next =
-                step->soleStart != nullptr ? step->soleStart[at == end ? 256 : *at] : nullptr;
+            const Step* next = soleOpenAlternative(*step, at, end);
             if (next == nullptr) {
                 next = followAlternatives<Padded>(*step, at, end);
                 if (next == nullptr) return false;
@@ -317,10 +347,38 @@ bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* co
             step = next;
             continue;
         } else if (op == Op::OneOf) {
-            if (at == end || !isMember(step->set, *at)) return false;
-            ++at;
+            if (!takeOneOf(*step, at, end)) return false;
         } else {
             return at == end;  // End
+        }
+        if (step->final) return at == end;
+        ++step;
+    }
+}
+
+// The same as runsFromAnyStep for the steps that call nothing, in a function that calls nothing
+// and so saves no registers: a long run, or a choice that leaves several alternatives open,
+// hands the rest to runsFromAnyStep as its tail call. Most validators' patterns, and most of
+// their lines, never leave this loop.
+template <bool Padded>
+bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* const end) {
+    for (;;) {
+        const Op op = step->op;
+        if (op == Op::Bytes) {
+            if (!takeBytes<Padded>(*step, at, end)) return false;
+        } else if (op == Op::ShortRun) {
+            if (!takeShortRun<Padded>(*step, at, end)) return false;
+        } else if (op == Op::Choice) {
+            const Step* const next = soleOpenAlternative(*step, at, end);
+            if (next == nullptr) return runsFromAnyStep<Padded>(step, at, end);
+            step = next;
+            continue;
+        } else if (op == Op::OneOf) {
+            if (!takeOneOf(*step, at, end)) return false;
+        } else if (op == Op::End) {
+            return at == end;
+        } else {
+            return runsFromAnyStep<Padded>(step, at, end);  // Run
         }
         if (step->final) return at == end;
         ++step;
@@ -500,7 +558,8 @@ template <typename Text>
 // Both forms of readLine and scanToken with a pattern: the pattern first, so that an illegal one
 // ends the run before anything is read. name is null when the caller gave none.
 template <typename Text>
-std::string readLineMatching(InStream& stream, const Text& ptrn, const std::string* name) {
+VORPLEX_HOT_INLINE std::string readLineMatching(InStream& stream, const Text& ptrn,
+                                                const std::string* name) {
     const pattern& compiled = compiledPattern(ptrn);
     const MatchProgram* const program = PatternAccess::program(compiled).get();
     unsigned char*& cursor = vorplex_internal::StreamAccess::cursor(stream);
@@ -513,11 +572,13 @@ std::string readLineMatching(InStream& stream, const Text& ptrn, const std::stri
         const bool loneLineFeedEnds = !stream.strictMode || !vorplex_internal::strictLineEndIsCrLf;
         if (limit - stop >= paddedTail && *stop == 10 && loneLineFeedEnds) {
             const bool matches = runsFrom<true>(program->steps.data(), cursor, stop);
-            std::string line(reinterpret_cast<const char*>(cursor),
-                             static_cast<std::size_t>(stop - cursor));
-            cursor += stop - cursor + 1;
-            if (!matches) quitMismatch(stream, "Line", "Line", line, ptrn, name);
-            return line;
+            const char* const first = reinterpret_cast<const char*>(cursor);
+            const std::size_t length = static_cast<std::size_t>(stop - cursor);
+            cursor += length + 1;
+            // Returned as it is built: a named string moved out would copy a short one again.
+            if (!matches)
+                quitMismatch(stream, "Line", "Line", std::string(first, length), ptrn, name);
+            return std::string(first, length);
         }
     }
     std::string line = stream.readLine();

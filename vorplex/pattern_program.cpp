@@ -44,6 +44,9 @@ public:
 private:
     static constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
 
+    // The sole-start table of a choice too wide for tables: no byte leaves one alternative open.
+    static constexpr std::array<const Step*, 257> noSoleStart{};
+
     struct Pending {
         const pattern* node;
         std::size_t entry;  // the entry to point at the node's first step
@@ -85,6 +88,8 @@ private:
                     step.minCount = node->minCount;
                     step.maxCount = node->maxCount;
                     step.set = classOf(*node);
+                    std::memset(step.runLow, step.set.rangeLow[0], sizeof step.runLow);
+                    std::memset(step.runWidth, step.set.rangeWidth[0], sizeof step.runWidth);
                     program.steps.push_back(step);
                     extendBytes = false;
                     consumed = true;
@@ -146,10 +151,15 @@ private:
         // The matcher may load 16 bytes at any byte of a text.
         program.bytes.append(16, '\0');
         for (Step& step : program.steps) {
-            if (step.op == Op::Bytes)
+            if (step.op == Op::Bytes) {
                 step.text =
                     reinterpret_cast<const unsigned char*>(program.bytes.data()) + step.offset;
-            if (step.op == Op::Choice) step.alternatives = program.entries.data() + step.offset;
+                step.lengthMask = step.length < 32 ? (1u << step.length) - 1 : ~0u;
+            }
+            if (step.op == Op::Choice) {
+                step.alternatives = program.entries.data() + step.offset;
+                step.soleStart = noSoleStart.data();
+            }
         }
         // A choice's alternatives come after it, so their steps are all linked before any table.
         std::size_t table = 0;

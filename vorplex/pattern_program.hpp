@@ -52,9 +52,15 @@ struct MatchProgram {
         const std::uint64_t* startTable;  // Choice: a set per byte value; null past 64 alternatives
         std::uint64_t startsAtEnd;        // Choice: the alternatives that can begin at the end
         const Step* const* soleStart;     // Choice: per byte value and then for the end, the first
-                                          // step of the one alternative left open, or null
+                                          // step of the one alternative left open, or null; all
+                                          // null for a choice without a start table
         bool final;                       // all but Choice and End: the subject must end after it
+        std::uint32_t lengthMask;         // Bytes of at most 16: a bit for each of its bytes
         ByteClass set;                    // OneOf, Run and ShortRun
+        // ShortRun: sixteen copies of its range's low byte and of its width, ready to be loaded
+        // as they are by a vector compare.
+        unsigned char runLow[16];
+        unsigned char runWidth[16];
     };
 
     // The tables take 4 KiB a choice: a deeply nested text keeps them for its first choices only.
