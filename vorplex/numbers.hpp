@@ -90,9 +90,13 @@ inline constexpr std::uint64_t powersOfTen[9] = {1,      10,      100,      1000
 // "0" or an optional minus and 1 to 19 digits without a leading zero, within 64 bits.
 inline const unsigned char* scanCanonicalInteger(const unsigned char* begin,
                                                  const unsigned char* end, long long& value) {
-    const unsigned char* p = begin;
-    const bool negative = p != end && *p == '-';
-    p += negative ? 1 : 0;  // signs come at random: no branch to mispredict
+    std::uint64_t signLength = begin != end && *begin == '-' ? 1 : 0;
+#if defined(__GNUC__)
+    // Signs come at random: hidden from the optimiser, the sign is added and masked in rather
+    // than branched on, which would mispredict on every other number.
+    __asm__("" : "+r"(signLength));
+#endif
+    const unsigned char* p = begin + signLength;
     const unsigned char* const digits = p;
     std::uint64_t magnitude = 0;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -129,9 +133,10 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin,
     }
     const std::size_t count = static_cast<std::size_t>(p - digits);
     if (count == 0) return nullptr;
-    if (*digits == '0' && (count > 1 || negative)) return nullptr;
-    if (magnitude > std::uint64_t{INT64_MAX} + (negative ? 1 : 0)) return nullptr;
-    value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
+    if (*digits == '0' && (count > 1 || signLength != 0)) return nullptr;
+    if (magnitude > std::uint64_t{INT64_MAX} + signLength) return nullptr;
+    // The magnitude negated in two's complement when the sign is there: flip every bit, add one.
+    value = static_cast<long long>((magnitude ^ (0 - signLength)) + signLength);
     return p;
 }
 

@@ -143,6 +143,30 @@ long long parseIntegerToken(InStream& stream, const IntegerToken& token) {
     return vorplex_numbers::parseInteger(stream, token.head.data(), token.head.size());
 }
 
+// The literal routes of the number readers, after the blanks that loose reading skips. They are
+// kept out of line, so that the fast routes in the readers save no registers for them.
+VORPLEX_NOINLINE long long readLongLiterally(InStream& stream) {
+    if (!stream.strictMode && stream.atFileEndAfterBlanks())
+        stream.quit(PresentationError, "Unexpected end of file - int64 expected");
+    return parseIntegerToken(stream, scanIntegerToken(stream));
+}
+
+VORPLEX_NOINLINE int readIntLiterally(InStream& stream) {
+    if (!stream.strictMode && stream.atFileEndAfterBlanks())
+        stream.quit(PresentationError, "Unexpected end of file - int32 expected");
+    const IntegerToken token = scanIntegerToken(stream);
+    const long long value = parseIntegerToken(stream, token);
+    if (!fitsInt32(value)) refuseInt32(stream, token.head.data(), token.head.size());
+    return static_cast<int>(value);
+}
+
+VORPLEX_NOINLINE double readDoubleLiterally(InStream& stream) {
+    if (!stream.strictMode && stream.atFileEndAfterBlanks())
+        stream.quit(PresentationError, "Unexpected end of file - double expected");
+    const std::string token = stream.scanToken();
+    return vorplex_numbers::parseReal(stream, token.data(), token.size());
+}
+
 }  // namespace
 
 std::string InStream::scanToken() {
@@ -165,9 +189,7 @@ long long InStream::readLong() {
     const unsigned char* start = nullptr;
     skipBlanksIfLoose(*this);
     if (readIntegerFast(*this, value, start)) return value;
-    if (!strictMode && atFileEndAfterBlanks())
-        quit(PresentationError, "Unexpected end of file - int64 expected");
-    return parseIntegerToken(*this, scanIntegerToken(*this));
+    return readLongLiterally(*this);
 }
 
 long long InStream::readLong(long long min, long long max, const std::string& name) {
@@ -187,12 +209,7 @@ int InStream::readInt() {
         }
         return static_cast<int>(value);
     }
-    if (!strictMode && atFileEndAfterBlanks())
-        quit(PresentationError, "Unexpected end of file - int32 expected");
-    const IntegerToken token = scanIntegerToken(*this);
-    value = parseIntegerToken(*this, token);
-    if (!fitsInt32(value)) refuseInt32(*this, token.head.data(), token.head.size());
-    return static_cast<int>(value);
+    return readIntLiterally(*this);
 }
 
 int InStream::readInt(int min, int max, const std::string& name) {
@@ -205,10 +222,7 @@ double InStream::readDouble() {
     double value = 0;
     skipBlanksIfLoose(*this);
     if (readRealFast(*this, value)) return value;
-    if (!strictMode && atFileEndAfterBlanks())
-        quit(PresentationError, "Unexpected end of file - double expected");
-    const std::string token = scanToken();
-    return vorplex_numbers::parseReal(*this, token.data(), token.size());
+    return readDoubleLiterally(*this);
 }
 
 double InStream::readDouble(double min, double max, const std::string& name) {
