@@ -83,6 +83,25 @@ std::uint64_t limitLinesAsStrings(const char* path) {
     return sum;
 }
 
+// What a fresh string of each line costs in memory alone, without finding the line (the mapped
+// walk of the limit) or copying it: a block of the line's size got from operator new and given
+// back, for every line longer than the 15 bytes a string holds in itself. Any reader that
+// returns each line as a fresh std::string pays this much on top of finding the lines.
+std::uint64_t limitLinesAllocated(const char* path) {
+    const bench::MappedFile file(path);
+    std::uint64_t sum = 0;
+    bench::forEachMappedLine(file, [&](const char* p, const char* end, bool) {
+        const std::size_t size = static_cast<std::size_t>(end - p);
+        if (size > 15) {
+            void* const block = ::operator new(size + 1);
+            __asm__ volatile("" : : "r"(block) : "memory");  // kept, though never used
+            ::operator delete(block);
+        }
+        sum = tally(sum, p, size);
+    });
+    return sum;
+}
+
 // The least a reader that returns the line as a fresh string can do: one string of the file's
 // size, filled with one read(2) (looped only if the kernel returns less), no scan for the end.
 std::uint64_t floorLongLine(const char* path) {
@@ -110,6 +129,7 @@ const bench::Registration linesSection({40,
                                          {"POSIX getline", Role::Scanf, posixGetline},
                                          {"std::getline", Role::Other, standardGetline},
                                          {"memchr + string", Role::Other, limitLinesAsStrings},
+                                         {"memchr + new", Role::Other, limitLinesAllocated},
                                          {"memchr (limit)", Role::Limit, limitLines}}});
 
 const bench::Registration longLineSection({50,
