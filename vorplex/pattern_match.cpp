@@ -361,7 +361,8 @@ VORPLEX_NOINLINE bool runsFromAnyStep(const Step* step, const unsigned char* at,
 // hands the rest to runsFromAnyStep as its tail call. Most validators' patterns, and most of
 // their lines, never leave this loop.
 template <bool Padded>
-bool runsFrom(const Step* step, const unsigned char* at, const unsigned char* const end) {
+VORPLEX_HOT_INLINE bool runsFrom(const Step* step, const unsigned char* at,
+                                 const unsigned char* const end) {
     for (;;) {
         const Op op = step->op;
         if (op == Op::Bytes) {
