@@ -14,6 +14,7 @@
 #include "linescan.hpp"
 
 using vorplex_internal::endOfFileMark;
+using vorplex_internal::findFarLineStop;
 using vorplex_internal::findLineStop;
 using vorplex_internal::StreamAccess;
 
@@ -116,7 +117,7 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
         const std::size_t got = std::fread(space, 1, room, stream.fileHandle);
         if (got < room && std::ferror(stream.fileHandle) != 0)
             StreamAccess::failFileAccess(stream, "read", errno);
-        const unsigned char* const stop = findLineStop(space, space + got);
+        const unsigned char* const stop = findFarLineStop(space, space + got);
         const std::size_t taken = static_cast<std::size_t>(stop - space);
         const std::size_t rest = got - taken;
         std::memcpy(data, stop, rest);

@@ -58,12 +58,41 @@ inline const unsigned char* findLineStopBlockwise(const unsigned char* p,
     }
     return findLineStopWordwise(p, end);
 }
+
+// For the rest of a long line, where no stop is likely for a long way: 64 bytes a step, with
+// one test for the four blocks. The test looks for any byte below 27, as the stops are, which
+// text seldom holds otherwise; a step that has one is searched for the stops themselves.
+inline const unsigned char* findLineStopFar(const unsigned char* p, const unsigned char* end) {
+    const __m128i highestStop = _mm_set1_epi8(26);
+    while (end - p >= 64) {
+        __m128i low = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(block, highestStop), block));
+        }
+        if (_mm_movemask_epi8(low) != 0) {
+            const unsigned char* const stop = findLineStopBlockwise(p, p + 64);
+            if (stop != p + 64) return stop;
+        }
+        p += 64;
+    }
+    return findLineStopBlockwise(p, end);
+}
 #endif
 
 // The first byte of [p, end) that ends a line in line reading, or end.
 inline const unsigned char* findLineStop(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
     return findLineStopBlockwise(p, end);
+#else
+    return findLineStopWordwise(p, end);
+#endif
+}
+
+// The same, for a stretch that is likely to hold no stop for a long way.
+inline const unsigned char* findFarLineStop(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    return findLineStopFar(p, end);
 #else
     return findLineStopWordwise(p, end);
 #endif

@@ -57,6 +57,32 @@ TEST(LinesScan, FindsTheFirstStopWherever) {
     }
 }
 
+// The scanner for the rest of a long line goes 64 bytes a step: the stop in each of its four
+// blocks and in the tail after the steps, after fillers below 27 that are no stop (which send
+// a step to the exact search) and fillers that are not.
+TEST(LinesScan, FarScanFindsTheFirstStopWherever) {
+    const unsigned char stops[] = {10, 13, 26};
+    const unsigned char fillers[] = {0, 9, 25, 27, 0x9A, 'a'};
+    unsigned char bytes[200 + 16];
+    for (const unsigned char filler : fillers) {
+        for (const std::size_t offset : {0, 1, 15}) {
+            for (std::size_t length = 0; length <= 200; ++length) {
+                for (std::size_t place = 0; place <= length; ++place) {
+                    for (const unsigned char stop : stops) {
+                        unsigned char* const begin = bytes + offset;
+                        std::fill(begin, begin + length, filler);
+                        if (place < length) begin[place] = stop;
+                        ASSERT_EQ(vorplex_internal::findFarLineStop(begin, begin + length),
+                                  firstStopByByte(begin, begin + length))
+                            << "filler " << int(filler) << " offset " << offset << " length "
+                            << length << " place " << place << " stop " << int(stop);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The lines a loop of `while (!atFileEnd()) readLine();` gives in non-strict reading, and the
 // bytes left after it: LF, CR LF, a lone CR and 26 end a line; 26 also ends the loop when a line
 // would start there.
