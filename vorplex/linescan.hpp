@@ -3,6 +3,7 @@
 #ifndef VORPLEX_LINESCAN_HPP
 #define VORPLEX_LINESCAN_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -66,8 +67,8 @@ inline const unsigned char* findLineStopFar(const unsigned char* p, const unsign
     const __m128i highestStop = _mm_set1_epi8(26);
     while (end - p >= 64) {
         __m128i low = _mm_setzero_si128();
-        for (int k = 0; k < 4; ++k) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        for (std::ptrdiff_t offset = 0; offset < 64; offset += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
             low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(block, highestStop), block));
         }
         if (_mm_movemask_epi8(low) != 0) {

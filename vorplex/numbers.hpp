@@ -136,7 +136,8 @@ inline const unsigned char* scanCanonicalInteger(const unsigned char* begin,
     if (*digits == '0' && (count > 1 || signLength != 0)) return nullptr;
     if (magnitude > std::uint64_t{INT64_MAX} + signLength) return nullptr;
     // The magnitude negated in two's complement when the sign is there: flip every bit, add one.
-    value = static_cast<long long>((magnitude ^ (0 - signLength)) + signLength);
+    const std::uint64_t signedMagnitude = (magnitude ^ (0 - signLength)) + signLength;
+    value = static_cast<long long>(signedMagnitude);
     return p;
 }
 
