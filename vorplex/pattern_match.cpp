@@ -286,60 +286,34 @@ const Step* soleOpenAlternative(const Step& choice, const unsigned char* at,
     return choice.soleStart[at == end ? 256 : *at];
 }
 
-// The steps that call nothing, shared by both loops below: each takes its bytes at `at` and
-// moves past them, or tells that the step does not match there.
 template <bool Padded>
-VORPLEX_HOT_INLINE bool takeBytes(const Step& step, const unsigned char*& at,
-                                  const unsigned char* end) {
-    if (static_cast<std::size_t>(end - at) < step.length || !bytesAt<Padded>(step, at))
-        return false;
-    at += step.length;
-    return true;
-}
+bool runsFromAnyStep(const Step* step, const unsigned char* at, const unsigned char* end);
 
-template <bool Padded>
-VORPLEX_HOT_INLINE bool takeShortRun(const Step& step, const unsigned char*& at,
-                                     const unsigned char* end) {
-    const std::ptrdiff_t run = shortRunAt<Padded>(step, at, end);
-    if (run < step.minCount) return false;
-    at += run;
-    return true;
-}
-
-VORPLEX_HOT_INLINE bool takeOneOf(const Step& step, const unsigned char*& at,
-                                  const unsigned char* end) {
-    if (at == end || !isMember(step.set, *at)) return false;
-    ++at;
-    return true;
-}
-
-// Runs the program from step on the subject's bytes [at, end), every kind of step. Only the
-// alternatives tried before the last one still open are calls, so the stack grows with the
-// nesting of alternatives in the pattern text and never with the subject. Padded: paddedTail
-// bytes after end may be loaded.
-template <bool Padded>
-VORPLEX_NOINLINE bool runsFromAnyStep(const Step* step, const unsigned char* at,
-                                      const unsigned char* const end) {
+// Runs the program from step on the subject's bytes [at, end). Only the alternatives tried
+// before the last one still open are calls, so the stack grows with the nesting of alternatives
+// in the pattern text and never with the subject. Padded: paddedTail bytes after end may be
+// loaded. CallFree: the loop itself calls nothing, and so saves no registers; a long run, or a
+// choice that leaves several alternatives open, hands the rest to the full loop as its tail call.
+template <bool Padded, bool CallFree>
+VORPLEX_HOT_INLINE bool runSteps(const Step* step, const unsigned char* at,
+                                 const unsigned char* const end) {
     // Tests in place of a jump table: each is a branch of its own, which predicts better along a
     // path through the program than one indirect jump shared by every step.
     for (;;) {
         const Op op = step->op;
         if (op == Op::Bytes) {
-            if (!takeBytes<Padded>(*step, at, end)) return false;
+            if (static_cast<std::size_t>(end - at) < step->length || !bytesAt<Padded>(*step, at))
+                return false;
+            at += step->length;
         } else if (op == Op::ShortRun) {
-            if (!takeShortRun<Padded>(*step, at, end)) return false;
-        } else if (op == Op::Run) {
-            // The run can stop at maxCount: counting further only decides "shorter than
-            // minCount", and minCount <= maxCount.
-            const std::size_t limit = std::min(static_cast<std::size_t>(end - at),
-                                               static_cast<std::size_t>(step->maxCount));
-            const std::size_t run = memberRun(step->set, at, limit);
-            if (static_cast<long long>(run) < step->minCount) return false;
+            const std::ptrdiff_t run = shortRunAt<Padded>(*step, at, end);
+            if (run < step->minCount) return false;
             at += run;
         } else if (op == Op::Choice) {
             // Usually the next byte leaves one alternative open, which is followed here.
             const Step* next = soleOpenAlternative(*step, at, end);
             if (next == nullptr) {
+                if (CallFree) return runsFromAnyStep<Padded>(step, at, end);
                 next = followAlternatives<Padded>(*step, at, end);
                 if (next == nullptr) return false;
                 if (next == &matchedMark) return true;
@@ -347,7 +321,17 @@ VORPLEX_NOINLINE bool runsFromAnyStep(const Step* step, const unsigned char* at,
             step = next;
             continue;
         } else if (op == Op::OneOf) {
-            if (!takeOneOf(*step, at, end)) return false;
+            if (at == end || !isMember(step->set, *at)) return false;
+            ++at;
+        } else if (op == Op::Run) {
+            if (CallFree) return runsFromAnyStep<Padded>(step, at, end);
+            // The run can stop at maxCount: counting further only decides "shorter than
+            // minCount", and minCount <= maxCount.
+            const std::size_t limit = std::min(static_cast<std::size_t>(end - at),
+                                               static_cast<std::size_t>(step->maxCount));
+            const std::size_t run = memberRun(step->set, at, limit);
+            if (static_cast<long long>(run) < step->minCount) return false;
+            at += run;
         } else {
             return at == end;  // End
         }
@@ -356,34 +340,19 @@ VORPLEX_NOINLINE bool runsFromAnyStep(const Step* step, const unsigned char* at,
     }
 }
 
-// The same as runsFromAnyStep for the steps that call nothing, in a function that calls nothing
-// and so saves no registers: a long run, or a choice that leaves several alternatives open,
-// hands the rest to runsFromAnyStep as its tail call. Most validators' patterns, and most of
-// their lines, never leave this loop.
+// Every kind of step, out of line: the rest of a match that the call-free loop hands on.
+template <bool Padded>
+VORPLEX_NOINLINE bool runsFromAnyStep(const Step* step, const unsigned char* at,
+                                      const unsigned char* const end) {
+    return runSteps<Padded, false>(step, at, end);
+}
+
+// The usual entry, inlined into the readers: most validators' patterns, and most of their
+// lines, never leave the call-free loop.
 template <bool Padded>
 VORPLEX_HOT_INLINE bool runsFrom(const Step* step, const unsigned char* at,
                                  const unsigned char* const end) {
-    for (;;) {
-        const Op op = step->op;
-        if (op == Op::Bytes) {
-            if (!takeBytes<Padded>(*step, at, end)) return false;
-        } else if (op == Op::ShortRun) {
-            if (!takeShortRun<Padded>(*step, at, end)) return false;
-        } else if (op == Op::Choice) {
-            const Step* const next = soleOpenAlternative(*step, at, end);
-            if (next == nullptr) return runsFromAnyStep<Padded>(step, at, end);
-            step = next;
-            continue;
-        } else if (op == Op::OneOf) {
-            if (!takeOneOf(*step, at, end)) return false;
-        } else if (op == Op::End) {
-            return at == end;
-        } else {
-            return runsFromAnyStep<Padded>(step, at, end);  // Run
-        }
-        if (step->final) return at == end;
-        ++step;
-    }
+    return runSteps<Padded, true>(step, at, end);
 }
 
 std::string abbreviate(const std::string& text) {
