@@ -25,7 +25,7 @@ def run(cmd):
 
 def orvels_run(args):
     """{solution: [verdict of test 1..17]}, {solution: score} from the orvels run's output."""
-    code, out, err = run([sys.executable, args.judge, "--bin", args.bin, "--work", os.path.join(args.scratch, "w1")])
+    code, out, err = run([args.judge, "--bin", args.bin, "--work", os.path.join(args.scratch, "w1")])
     if code != 0:
         raise SystemExit("the orvels run failed (exit %d):\n%s%s" % (code, out, err))
     rows = [line.split() for line in out.splitlines() if line[:4].strip().isdigit()]
@@ -41,7 +41,7 @@ def orvels_run(args):
 def package_run(args, package):
     """The same two tables from the package run: the verdicts from each run's record."""
     work = os.path.join(args.scratch, "w2")
-    code, out, err = run([sys.executable, args.judge, package, "--work", work])
+    code, out, err = run([args.judge, package, "--work", work])
     if code != 0:
         raise SystemExit("the package run failed (exit %d):\n%s%s" % (code, out, err))
     verdicts, scores = {}, {}
@@ -72,7 +72,7 @@ def main():
     package = args.package
     if package is None:
         package = os.path.join(args.scratch, "orvels")
-        code, out, err = run([sys.executable, args.judge, "--export", package, "--bin", args.bin])
+        code, out, err = run([args.judge, "--export", package, "--bin", args.bin])
         if code != 0:
             print("FAILED: the export (exit %d): %s%s" % (code, out, err))
             return 1

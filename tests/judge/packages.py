@@ -38,7 +38,7 @@ def write_tree(root, files):
 
 def run_judge(args, package, *extra, env=None):
     work = os.path.join(args.scratch, "work-" + os.path.basename(package))
-    cmd = [sys.executable, args.judge, package, "--work", work] + list(extra)
+    cmd = [args.judge, package, "--work", work] + list(extra)
     start = time.monotonic()
     done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=args.scratch)
     return done.returncode, done.stdout.decode(), done.stderr.decode(), time.monotonic() - start, work
@@ -317,7 +317,7 @@ def group_builds(args):
     with open(refusing, "w") as f:
         f.write("#!/bin/sh\necho 'refusing to compile' >&2\nexit 1\n")
     os.chmod(refusing, 0o755)
-    done = subprocess.run([sys.executable, args.judge, "--build-dir", build_dir, "--work",
+    done = subprocess.run([args.judge, "--build-dir", build_dir, "--work",
                            os.path.join(args.scratch, "work-configure")],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, CXX=refusing))
     err = done.stderr.decode()
@@ -326,7 +326,7 @@ def group_builds(args):
         failures.append("a failed configure (exit %d):\n%s" % (done.returncode, err))
 
     # Without cmake and a compiler on the path: one line that says so.
-    done = subprocess.run([sys.executable, args.judge, "--build-dir", build_dir, "--work",
+    done = subprocess.run([args.judge, "--build-dir", build_dir, "--work",
                            os.path.join(args.scratch, "work-configure")],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           env=dict(os.environ, PATH=os.path.join(args.scratch, "no-tools-here"), CXX=""))
@@ -343,7 +343,7 @@ def group_interrupt(args):
     write_tree(package, sum_package({"submissions/time_limit_exceeded/sleeps.py":
                                      "import os\nos.system('setsid sleep %s &')\nos.system('sleep %s')\n"
                                      % (MARKER, MARKER)}))
-    judge = subprocess.Popen([sys.executable, args.judge, package, "--work", os.path.join(args.scratch, "work"),
+    judge = subprocess.Popen([args.judge, package, "--work", os.path.join(args.scratch, "work"),
                               "--time-limit", "30"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              start_new_session=True)
     failures = []

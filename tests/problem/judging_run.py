@@ -59,7 +59,7 @@ def read_test(path):
 def run_judge(args, extra):
     if not isinstance(args, dict):
         args = vars(args)
-    cmd = [sys.executable, args["judge"], "--bin", args["bin"], "--work", args["work"]] + extra
+    cmd = [args["judge"], "--bin", args["bin"], "--work", args["work"]] + extra
     done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, NO_COLOR="1"))
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 

@@ -1,0 +1,193 @@
+"""The judging run: of the problem orvels, or of any problem package in the legacy format.
+
+  ./judge [PACKAGE_DIR] [--bin DIR | --build-dir DIR] [--work DIR] [-j N]
+          [--time-limit S] [--checker-time-limit S] [--memory-limit MIB] [--output-limit MIB]
+          [--expect NAME=SCORE]
+  ./judge --export DIR [--zip] [--bin DIR | --build-dir DIR]
+
+Without PACKAGE_DIR: the orvels run. It builds the programs it needs in build/judge (or
+--build-dir; configured when it has no build yet as a release build without the tests, so that a
+compiler and CMake are all it needs), makes the 17 tests, validates them, answers them with
+orvels_kq, runs the four solutions on every test under the limits, checks every output with the
+checker, scores each solution with the valuer from ejudge-style records and compares with the
+expected scores. Standard output: the table of verdicts (tests as rows, solutions as columns),
+then the scores; colours only on a terminal. Standard error: a progress line while it runs.
+Exit codes: 0 when every test is valid, the reference is accepted on every test and every score
+is as expected; 1 when any of that fails; 2 when the run cannot be carried out.
+
+With PACKAGE_DIR: the package is read and checked, its validators, grader and submissions built,
+every test validated (and the validators tried on junk and altered tests), every submission run on
+every test, checked, graded, and compared with the verdict that its folder claims. Exit codes: 0
+when every submission matches its folder, 1 when one does not or the package fails a check, 2 when
+the run cannot be carried out (a build failure, a package that breaks the format's rules).
+
+--export DIR writes the orvels package in the legacy format (with --zip also DIR.zip beside it).
+
+Every argument and folder is checked before anything is built. It writes only in the build folder
+and the work folder (judge-work/ by default), and never empties a folder it did not make. No
+process that a run starts outlives the run. Started by the ./judge entry, which installs what a
+Debian machine lacks for it first.
+"""
+
+import argparse
+import math
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+sys.path[0] = ROOT  # the modules are imported as judging.*, never by their bare names
+
+from judging import orvels, project_build  # noqa: E402
+from judging.console import Console  # noqa: E402
+from judging.errors import SetupError  # noqa: E402
+from judging.work import check_work_folder, fresh_work_folder  # noqa: E402
+
+MIB = 1 << 20
+
+
+def positive_seconds(text):
+    """A finite positive number of seconds, in ASCII digits only (float() would also take "nan",
+    "inf", "1_0" and other scripts' digits)."""
+    if re.fullmatch(r"([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?", text) is None:
+        raise argparse.ArgumentTypeError("wants a finite positive number of seconds, not %r" % text)
+    seconds = float(text)
+    if not math.isfinite(seconds) or seconds <= 0:
+        raise argparse.ArgumentTypeError("wants a finite positive number of seconds, not %r" % text)
+    return seconds
+
+
+def positive_count(text):
+    """A positive ASCII decimal integer (int() would also take "١" and "1_0")."""
+    if re.fullmatch(r"[0-9]+", text) is None or int(text) <= 0:
+        raise argparse.ArgumentTypeError("wants a positive decimal integer, not %r" % text)
+    return int(text)
+
+
+def name_and_score(text):
+    """NAME=SCORE with SCORE an ASCII decimal integer (str.isdigit() also takes "²")."""
+    name, equals, score = text.partition("=")
+    if not equals or not name or re.fullmatch(r"-?[0-9]+", score) is None:
+        raise argparse.ArgumentTypeError("wants NAME=SCORE with SCORE a decimal integer, not %r" % text)
+    return name, int(score)
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(prog="judge", description="The judging run of the problem orvels, or of a "
+                                     "problem package in the legacy format.")
+    parser.add_argument("package", nargs="?", metavar="PACKAGE_DIR",
+                        help="a problem package to judge (default: the orvels run)")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--bin", help="folder of ready-built programs (nothing is built)")
+    where.add_argument("--build-dir", default=None,
+                       help="build folder to configure and build in (default: build/judge; for a package, "
+                            "the work folder's build/)")
+    parser.add_argument("--work", default=os.path.join(ROOT, "judge-work"),
+                        help="work folder, emptied first (default: judge-work/)")
+    parser.add_argument("-j", "--jobs", type=positive_count, default=os.cpu_count() or 1,
+                        help="runs at once (default: the machine's cores); the output does not depend on it")
+    parser.add_argument("--time-limit", type=positive_seconds, default=None,
+                        help="CPU seconds per solution run (default: 2 for orvels; for a package its "
+                             ".timelimit file, else the slowest accepted submission's time times the "
+                             "package's time_multiplier)")
+    parser.add_argument("--checker-time-limit", type=positive_seconds, default=None,
+                        help="seconds per check; a check that overruns is a check failure (default: 60, or the "
+                             "package's validation_time)")
+    parser.add_argument("--memory-limit", type=positive_count, default=None, metavar="MIB",
+                        help="memory per solution run in MiB (default: 2048, or the package's)")
+    parser.add_argument("--output-limit", type=positive_count, default=None, metavar="MIB",
+                        help="output per solution run in MiB (default: 8, or the package's)")
+    parser.add_argument("--expect", action="append", default=[], metavar="NAME=SCORE", type=name_and_score,
+                        help="override the expected score of one solution or submission")
+    parser.add_argument("--export", metavar="DIR", help="write the orvels package in the legacy format to DIR")
+    parser.add_argument("--zip", action="store_true", help="with --export: also write DIR.zip")
+    args = parser.parse_args(argv)
+    if args.export is not None and args.package is not None:
+        parser.error("argument --export: not with PACKAGE_DIR")
+    if args.zip and args.export is None:
+        parser.error("argument --zip: only with --export")
+    if args.package is None and args.export is None:
+        args.expected = dict(orvels.EXPECTED_SCORES)
+        for name, score in args.expect:
+            if name not in args.expected:
+                parser.error("argument --expect: NAME must be one of %s, not %r" % (", ".join(orvels.SOLUTIONS), name))
+            args.expected[name] = score
+    if args.package is not None and not os.path.isdir(args.package):
+        parser.error("argument PACKAGE_DIR: not a folder: %r" % args.package)
+    if args.package is not None and args.bin is not None:
+        parser.error("argument --bin: a package's programs are built from its sources; --build-dir says where")
+    if args.bin is not None and not os.path.isdir(args.bin):
+        parser.error("argument --bin: not a folder: %r" % args.bin)
+    return args
+
+
+def orvels_programs(args, console):
+    if args.bin:
+        return orvels.find_programs(args.bin)
+    build_dir = os.path.abspath(args.build_dir or os.path.join(ROOT, "build", "judge"))
+    bin_dir = project_build.build_project(ROOT, build_dir, orvels.TOOLS + orvels.SOLUTIONS, console)
+    return orvels.find_programs(bin_dir)
+
+
+def orvels_run(args, console):
+    work = os.path.abspath(args.work)
+    check_work_folder(work)
+    programs = orvels_programs(args, console)
+    fresh_work_folder(work)
+    settings = orvels.Settings(
+        work=work,
+        time_limit=args.time_limit or orvels.TIME_LIMIT_SECONDS,
+        checker_time_limit=args.checker_time_limit or orvels.CHECKER_TIME_LIMIT_SECONDS,
+        memory_bytes=(args.memory_limit or 2048) * MIB,
+        output_bytes=(args.output_limit or 8) * MIB,
+        expected=args.expected,
+        jobs=args.jobs,
+    )
+    return orvels.judging_run(programs, settings, console)
+
+
+def package_run(args, console):
+    from judging import package_run as run
+    return run.main(args, console)
+
+
+def export_run(args, console):
+    try:
+        from judging import export
+    except ImportError as error:
+        raise SetupError("the export is not available in this checkout: %s" % error)
+    dest = os.path.abspath(args.export)
+    try:
+        export.check_destination(dest, args.zip)  # before anything is built
+        bin_dir = os.path.dirname(orvels_programs(args, console).paths[orvels.REFERENCE])
+        console.progress("exporting the package")
+        export.export_package(bin_dir, dest, args.zip)
+    except export.ExportError as error:
+        raise SetupError(str(error))
+    finally:
+        console.done()
+    return 0
+
+
+def main(argv):
+    args = parse_args(argv)
+    console = Console()
+    try:
+        if args.export is not None:
+            return export_run(args, console)
+        if args.package is not None:
+            return package_run(args, console)
+        return orvels_run(args, console)
+    except (SetupError, OSError) as error:
+        console.done()
+        print("judge: " + str(error), file=sys.stderr)
+        return 2
+    except KeyboardInterrupt:
+        # The runs were stopped by their supervisors, which clean up before they end.
+        console.done()
+        print("judge: interrupted", file=sys.stderr)
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
