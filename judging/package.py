@@ -86,6 +86,9 @@ class Package:
     output_validators: List[Program]  # empty: the format's default comparison
     grader: Optional[Program]
     submissions: List[Program]
+    # What the judge leaves out and why (a submission in a language it cannot run, a stray file,
+    # a folder the format does not have): reported, never a reason to refuse the package.
+    warnings: List[str] = dataclasses.field(default_factory=list)
 
     def tests(self):
         return list(self.data.tests())

@@ -90,6 +90,8 @@ class Report:
         pkg = self.pkg
         print("package %s: %d tests, %d submissions, time limit %g s (%s)" % (
             pkg.name, len(pkg.tests()), len(pkg.submissions), self.time_limit, self.time_limit_source))
+        for warning in pkg.warnings:
+            print("warning: %s" % warning)
         width = max([len("submission")] + [len(line.submission.name) for line in self.lines])
         verdict_width = max([len("verdict")] + [len(line.verdict) for line in self.lines])
         print("%s  %s  score  expected  slowest" % ("submission".ljust(width), "verdict".ljust(verdict_width)))
