@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,15 @@ struct ClassCase {
     int minCount;
     int maxCount;
 };
+
+// Rows are printed and named by their texts, never by their raw bytes (which hold addresses).
+void PrintTo(const ClassCase& c, std::ostream* out) {
+    *out << '"' << test_support::nameOfBytes(c.text) << '"';
+}
+
+std::string nameOfClassRow(const ::testing::TestParamInfo<ClassCase>& row) {
+    return test_support::nameOfBytes(row.param.text);
+}
 
 class PatternClass : public ::testing::TestWithParam<ClassCase> {};
 
@@ -70,13 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"a{3}", "a", 3, 3}, ClassCase{"a{3,}", "a", 3, 3}, ClassCase{"a{2,5}", "a", 2, 5},
         ClassCase{"a{-2,3}", "a", -2, 3},
         ClassCase{"a{\t+4x}", "a", 4, 4},  // read as "%d" reads: blanks, sign, digits, rest ignored
-        ClassCase{"a{-2147483648,2147483647}", "a", INT_MIN, INT_MAX}));
+        ClassCase{"a{-2147483648,2147483647}", "a", INT_MIN, INT_MAX}),
+    nameOfClassRow);
 
 struct MatchCase {
     std::string text;
     std::string subject;
     bool matches;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << '"' << test_support::nameOfBytes(c.text) << "\" on \""
+         << test_support::nameOfBytes(c.subject) << '"';
+}
+
+std::string nameOfMatchRow(const ::testing::TestParamInfo<MatchCase>& row) {
+    return test_support::nameOfBytes(row.param.text) + "__on__" +
+           test_support::nameOfBytes(row.param.subject);
+}
 
 class PatternMatch : public ::testing::TestWithParam<MatchCase> {};
 
@@ -94,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"[^a]", "a", false}, MatchCase{"[^a]", "^", false},
                       MatchCase{"[^a]", "\xfe", true}, MatchCase{"[^a]", "\xff", false},
                       MatchCase{"[\x80-\xff]", "\xff", true}, MatchCase{"[\x80-\xff]", "a", false},
-                      MatchCase{"[\xff-\x01]", bytes("\0", 1), true}));
+                      MatchCase{"[\xff-\x01]", bytes("\0", 1), true}),
+    nameOfMatchRow);
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, PatternMatch,
@@ -102,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"a\\ b", "a b", true}, MatchCase{"a\\ b", "ab", false},
                       MatchCase{"\\(a\\|b\\)", "(a|b)", true}, MatchCase{"a\\\\b", "a\\b", true},
                       // the subject's bytes are literal: its backslash escapes nothing
-                      MatchCase{"[a-z]+", "a\\b", false}, MatchCase{"[a-z\\\\]+", "a\\b", true}));
+                      MatchCase{"[a-z]+", "a\\b", false}, MatchCase{"[a-z\\\\]+", "a\\b", true}),
+    nameOfMatchRow);
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, PatternMatch,
@@ -113,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"a{2,4}", "aaaa", true}, MatchCase{"a{2,4}", "aaaaa", false},
                       MatchCase{"a{0}", "", true}, MatchCase{"a{0}", "a", false},
                       MatchCase{"a{-3}b", "b", true}, MatchCase{"a{-1,2}", "", true},
-                      MatchCase{"a{-1,2}", "aa", true}));
+                      MatchCase{"a{-1,2}", "aa", true}),
+    nameOfMatchRow);
 
 INSTANTIATE_TEST_SUITE_P(
     Alternatives, PatternMatch,
@@ -124,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"x(y|z)", "xz", true}, MatchCase{"x(y|z)", "x", false},
                       MatchCase{"((a|b))", "b", true}, MatchCase{"x(y|z(1|22))", "xz22", true},
                       MatchCase{"x(y|z(1|22))", "xz2", false}, MatchCase{"x(a*b|c)", "xc", true},
-                      MatchCase{"x(a*b|c)", "xb", true}, MatchCase{"x(a*b|c)", "x", false}));
+                      MatchCase{"x(a*b|c)", "xb", true}, MatchCase{"x(a*b|c)", "x", false}),
+    nameOfMatchRow);
 
 // A run is taken whole and never given back, even when giving back would let the rest match.
 INSTANTIATE_TEST_SUITE_P(Greedy, PatternMatch,
@@ -133,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Greedy, PatternMatch,
                                            MatchCase{"[0-9]{1,3}[0-9]", "1234", true},
                                            MatchCase{"[0-9]{1,3}[0-9]", "123", false},
                                            MatchCase{"a*(ab|b)", "aab", true},
-                                           MatchCase{"a*(a|ab)", "a", false}));
+                                           MatchCase{"a*(a|ab)", "a", false}),
+                         nameOfMatchRow);
 
 // Runs are tested a block of bytes at a time for classes of up to four ranges and byte by byte
 // otherwise: every length around the block sizes, with one non-member at every position, and a

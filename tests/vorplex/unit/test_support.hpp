@@ -54,6 +54,40 @@ struct ScratchFolder {
 
 using driver_support::decodeEscapes;
 
+// Bytes as a test name: letters and digits as they are, every other byte a word of its own
+// between underscores, so that a name is readable, the same in every run, and tells its row
+// from the others. Rows whose texts differ only in such bytes still get different names.
+inline std::string nameOfBytes(const std::string& bytes) {
+    static const struct {
+        char byte;
+        const char* word;
+    } words[] = {{' ', "space"},  {'[', "open"},   {']', "close"}, {'(', "lparen"}, {')', "rparen"},
+                 {'{', "lbrace"}, {'}', "rbrace"}, {'-', "dash"},  {'^', "caret"},  {'|', "or"},
+                 {'*', "star"},   {'+', "plus"},   {'?', "query"}, {',', "comma"},  {'\\', "bs"},
+                 {'.', "dot"},    {'_', "us"},     {'#', "hash"},  {'\t', "tab"}};
+    static const char hexDigits[] = "0123456789abcdef";
+    std::string name;
+    bool inWord = false;  // the last piece was a word, so a letter or digit needs a separator
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= 'A' && byte <= 'Z')) {
+            if (inWord) name += '_';
+            name += c;
+            inWord = false;
+            continue;
+        }
+        std::string word = std::string("x") + hexDigits[byte >> 4] + hexDigits[byte & 15];
+        for (const auto& entry : words) {
+            if (entry.byte == c) word = entry.word;
+        }
+        if (!name.empty()) name += '_';
+        name += word;
+        inWord = true;
+    }
+    return name.empty() ? "empty" : name;
+}
+
 // The three global streams and the report settings as a program finds them at its start.
 inline void freshGlobals() {
     for (InStream* stream : {&inputStream, &outputStream, &answerStream}) {
