@@ -1,0 +1,1 @@
+# The repository's own install module: it defines nothing the library knows.
