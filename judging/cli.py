@@ -19,14 +19,17 @@ With PACKAGE_DIR: the package is read and checked, its validators, grader and su
 every test validated (and the validators tried on junk and altered tests), every submission run on
 every test, checked, graded, and compared with the verdict that its folder claims. Exit codes: 0
 when every submission matches its folder, 1 when one does not or the package fails a check, 2 when
-the run cannot be carried out (a build failure, a package that breaks the format's rules).
+the run cannot be carried out (a build failure, a package that breaks the format's rules, a run
+that the judge could not start, an impossible limit).
 
 --export DIR writes the orvels package in the legacy format (with --zip also DIR.zip beside it).
 
 Every argument and folder is checked before anything is built. It writes only in the build folder
 and the work folder (judge-work/ by default), and never empties a folder it did not make. No
 process that a run starts outlives the run. Started by the ./judge entry, which installs what a
-Debian machine lacks for it first.
+Debian machine lacks for it first. A fault of the judge itself ends the run with exit code 2 and
+one line on standard error naming the file that holds its traceback (internal-error.txt in the
+work folder, when the run has made it); never with 1, which means what the package holds.
 """
 
 import argparse
@@ -34,6 +37,8 @@ import math
 import os
 import re
 import sys
+import tempfile
+import traceback
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 sys.path[0] = ROOT  # the modules are imported as judging.*, never by their bare names
@@ -41,9 +46,15 @@ sys.path[0] = ROOT  # the modules are imported as judging.*, never by their bare
 from judging import orvels, project_build  # noqa: E402
 from judging.console import Console  # noqa: E402
 from judging.errors import SetupError  # noqa: E402
-from judging.work import check_work_folder, fresh_work_folder  # noqa: E402
+from judging.work import WORK_MARKER, check_work_folder, fresh_work_folder  # noqa: E402
 
 MIB = 1 << 20
+# The largest byte count that a resource limit takes here: the kernel's rlim_t is 64 bits, all
+# ones meaning "no limit", and Python passes it on as a signed 64-bit number.
+LARGEST_LIMIT_BYTES = (1 << 63) - 1
+# The longest time limit taken: a run's wall-clock cap (a few times the limit) is waited for in
+# milliseconds as a C int, which holds about 24 days.
+LONGEST_SECONDS = 1000000.0
 
 
 def positive_seconds(text):
@@ -54,6 +65,8 @@ def positive_seconds(text):
     seconds = float(text)
     if not math.isfinite(seconds) or seconds <= 0:
         raise argparse.ArgumentTypeError("wants a finite positive number of seconds, not %r" % text)
+    if seconds > LONGEST_SECONDS:
+        raise argparse.ArgumentTypeError("wants at most %d seconds, not %r" % (LONGEST_SECONDS, text))
     return seconds
 
 
@@ -62,6 +75,16 @@ def positive_count(text):
     if re.fullmatch(r"[0-9]+", text) is None or int(text) <= 0:
         raise argparse.ArgumentTypeError("wants a positive decimal integer, not %r" % text)
     return int(text)
+
+
+def mebibytes(text):
+    """A positive count of MiB whose bytes a resource limit can hold (a larger one would make
+    every run fail to start)."""
+    count = positive_count(text)
+    if count * MIB > LARGEST_LIMIT_BYTES:
+        raise argparse.ArgumentTypeError("wants at most %d MiB (what a resource limit holds), not %r"
+                                         % (LARGEST_LIMIT_BYTES // MIB, text))
+    return count
 
 
 def name_and_score(text):
@@ -93,9 +116,9 @@ def parse_args(argv):
     parser.add_argument("--checker-time-limit", type=positive_seconds, default=None,
                         help="seconds per check; a check that overruns is a check failure (default: 60, or the "
                              "package's validation_time)")
-    parser.add_argument("--memory-limit", type=positive_count, default=None, metavar="MIB",
+    parser.add_argument("--memory-limit", type=mebibytes, default=None, metavar="MIB",
                         help="memory per solution run in MiB (default: 2048, or the package's)")
-    parser.add_argument("--output-limit", type=positive_count, default=None, metavar="MIB",
+    parser.add_argument("--output-limit", type=mebibytes, default=None, metavar="MIB",
                         help="output per solution run in MiB (default: 8, or the package's)")
     parser.add_argument("--expect", action="append", default=[], metavar="NAME=SCORE", type=name_and_score,
                         help="override the expected score of one solution or submission")
@@ -169,10 +192,40 @@ def export_run(args, console):
     return 0
 
 
-def main(argv):
-    args = parse_args(argv)
-    console = Console()
+def write_internal_error(work, text):
+    """The traceback's file: internal-error.txt in the work folder when it is the judge's own,
+    else a new file in the system's temporary folder (a folder that is not the judge's is never
+    written into)."""
+    if work is not None and os.path.isfile(os.path.join(work, WORK_MARKER)):
+        path = os.path.join(work, "internal-error.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+    fd, path = tempfile.mkstemp(prefix="judge-internal-error-", suffix=".txt")
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+    return path
+
+
+def internal_error(work, console):
+    """Exit code 2 and one line on standard error for a fault of the judge itself."""
+    console.done()
+    error = sys.exc_info()[1]
     try:
+        where = write_internal_error(work, traceback.format_exc())
+        print("judge: internal error (%s); the traceback is in %s" % (type(error).__name__, where), file=sys.stderr)
+    except OSError:
+        print("judge: internal error (%s); the traceback could not be written" % type(error).__name__,
+              file=sys.stderr)
+    return 2
+
+
+def main(argv):
+    console = Console()
+    work = None
+    try:
+        args = parse_args(argv)
+        work = os.path.abspath(args.work)
         if args.export is not None:
             return export_run(args, console)
         if args.package is not None:
@@ -187,6 +240,8 @@ def main(argv):
         console.done()
         print("judge: interrupted", file=sys.stderr)
         return 130
+    except Exception:
+        return internal_error(work, console)
 
 
 if __name__ == "__main__":

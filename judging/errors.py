@@ -1,4 +1,4 @@
-"""The two ways a judging run can fail to be carried out; both end it with exit code 2."""
+"""The ways a judging run can fail to be carried out; each ends it with exit code 2."""
 
 
 class SetupError(Exception):
@@ -11,3 +11,8 @@ class PackageError(SetupError):
     def __init__(self, problems):
         super().__init__("the package cannot be judged:\n" + "\n".join("  " + p for p in problems))
         self.problems = list(problems)
+
+
+class JudgeFault(SetupError):
+    """The judge could not do its own part (a program it could not start): whatever the package
+    holds, no verdict can be given."""

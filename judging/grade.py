@@ -7,14 +7,20 @@ wins. A custom grader reads "VERDICT score" lines and prints one; it is given th
 AC, WA, RTE and TLE (a memory or output limit is a run-time error to it), and a line it prints
 that is not "VERDICT score" is a judge error. A judge error among the items makes the group one
 without asking any grader.
+
+A scoring group's score must lie in its range (testdata.yaml's `range`, inherited): one outside
+it is a judge error of the package's validator, grader or scores, as the reference tool makes it
+an error (verifyproblem's check_score_in_bounds, on every group's result); it is not clamped.
 """
 
 import dataclasses
+import math
 import os
 import re
 from typing import Callable, List, Optional
 
 from judging import runner
+from judging.errors import JudgeFault
 from judging.package import Group, TestCase
 
 WORST_FIRST = ["JE", "RE", "ML", "TL", "OL", "WA", "AC"]  # the default grader's order of errors
@@ -70,6 +76,8 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
                                         stdout=stem + ".out", stderr=stem + ".err", limits=grader.limits))
     with open(stem + ".out", "rb") as f:
         said = f.read(4096).decode(errors="replace")
+    if outcome.start_error is not None:
+        raise JudgeFault("the grader could not be started: %s" % outcome.start_error)
     line = _GRADER_LINE.fullmatch(said)
     if not outcome.ended_normally() or line is None:
         why = outcome.status_text() if not outcome.ended_normally() else "printed %r" % said[:80]
@@ -81,7 +89,25 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
 
 def _number(score):
     value = score or 0.0
-    return ("%d" % value) if value == int(value) else repr(value)
+    return ("%d" % value) if math.isfinite(value) and value == int(value) else repr(value)
+
+
+def score_range(config):
+    """A group's (low, high), from its range; -inf +inf where it holds no two numbers."""
+    try:
+        low, high = (float(v) for v in str(config.get("range", "-inf +inf")).split())
+    except ValueError:
+        return -math.inf, math.inf
+    return low, high
+
+
+def out_of_range(group: Group, result: Result) -> Optional[Result]:
+    """The judge error of a score outside the group's range, or None."""
+    low, high = score_range(group.config)
+    if result.score is None or low <= result.score <= high:
+        return None
+    return Result("JE", None, "score %s on %s is outside its range %s" % (
+        _number(result.score), group.name or "data", str(group.config.get("range")).strip()))
 
 
 def grade(group: Group, result_of: Callable[[TestCase], Result], grader: Grader, scoring: bool) -> Result:
@@ -108,4 +134,6 @@ def grade(group: Group, result_of: Callable[[TestCase], Result], grader: Grader,
         result = custom_grade(items, flags, grader, group.name)
     else:
         result = default_grade(items, flags)
-    return result if scoring else Result(result.verdict, None, result.test)
+    if not scoring:
+        return Result(result.verdict, None, result.test)
+    return out_of_range(group, result) or result

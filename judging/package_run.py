@@ -12,6 +12,7 @@ recorded does not depend on their number.
 
 import concurrent.futures
 import dataclasses
+import functools
 import math
 import os
 import shutil
@@ -19,7 +20,7 @@ import tempfile
 from typing import Dict, List, Optional
 
 from judging import build, check, grade, package, runner, selftest, verdicts
-from judging.errors import SetupError
+from judging.errors import JudgeFault, SetupError
 from judging.package import Package, Program, TestCase
 from judging.report import Report, SubmissionLine
 from judging.work import check_work_folder, fresh_work_folder
@@ -58,6 +59,20 @@ class TestRun:
     score: Optional[float]
     cpu_seconds: float
     folder: str
+    outcome: runner.Outcome
+    limits: runner.Limits  # what the run was given
+    not_started: bool = False  # the submission or its checker could not be started: the judge's fault
+
+    def stands_under(self, limits: runner.Limits):
+        """Whether this run's verdict would be the same under these limits, so that it need not be
+        made again: it ended by itself within every one of them, and the memory and output limits,
+        which it may have met without a measure that shows it, are the ones it had."""
+        outcome = self.outcome
+        return (not outcome.wall_capped and not self.not_started and self.verdict.code != "TL"
+                and limits.cpu_seconds is not None and outcome.cpu_seconds <= limits.cpu_seconds
+                and outcome.wall_seconds < limits.wall_seconds
+                and (limits.memory_bytes, limits.output_bytes) == (self.limits.memory_bytes,
+                                                                   self.limits.output_bytes))
 
 
 class Pool:
@@ -70,12 +85,20 @@ class Pool:
         return [f.result() for f in [self.executor.submit(work, item) for item in items]]
 
 
+def _called(submission_name, name):
+    """Whether NAME names the submission: its name with or without the folder, with or without the
+    extension of a single file."""
+    short = submission_name.split("/", 1)[1]
+    return name in (submission_name, short) or name in (os.path.splitext(submission_name)[0],
+                                                        os.path.splitext(short)[0])
+
+
 def options_of(args, pkg: Package):
     expected = {}
     names = [s.name for s in pkg.submissions]
     unknown = []
     for name, score in args.expect:
-        matches = [n for n in names if n == name or n.split("/", 1)[1] == name]
+        matches = [n for n in names if _called(n, name)]
         if len(matches) != 1:
             unknown.append(name)
         else:
@@ -120,17 +143,18 @@ def judge_package(pkg, options, pool, console):
         console.done()
         return report.print_invalid()
     console.progress("self-testing the input validators")
-    report.self_test = selftest.run([(t.name, _read(t.input)) for t in tests],
+    report.self_test = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
                                     lambda data: accepts(data, tools, options, tests), pool.map_in_order)
     shutil.rmtree(os.path.join(options.work, "selftest"), ignore_errors=True)
     limit, source, made = time_limit(pkg, options, tools, pool, console)
     report.time_limit, report.time_limit_source = limit, source
     console.progress("running the submissions")
     setting = Setting(pkg, tools, options)
+    final = submission_limits(pkg, options, limit)
     runnable = [s for s in pkg.submissions if tools.submissions[s.name].command is not None]
     jobs = [(s, t, earlier) for s in runnable for t, earlier in zip(tests, made.get(s.name) or [None] * len(tests))]
-    runs = pool.map_in_order(lambda job: job[2] or run_test(setting, job[0], tools.submissions[job[0].name], job[1],
-                                                            limit), jobs)
+    runs = pool.map_in_order(lambda job: job[2] if job[2] is not None and job[2].stands_under(final) else
+                             run_test(setting, job[0], tools.submissions[job[0].name], job[1], limit), jobs)
     by_submission = {s.name: runs[i * len(tests):(i + 1) * len(tests)] for i, s in enumerate(runnable)}
     for submission in pkg.submissions:
         built = tools.submissions[submission.name]
@@ -202,6 +226,7 @@ def validate(test: TestCase, tools, options):
         if outcome.start_error is None and outcome.signal is None and outcome.exit_code == 42:
             verdicts.write_record(folder, outcome, "valid")
             continue
+        _started_or_fail(built, outcome)
         verdicts.write_record(folder, outcome, "refused")
         said = (verdicts.tail(os.path.join(folder, "stdout"), 300) + verdicts.tail(os.path.join(folder, "stderr"), 300))
         return "test %s is not valid: %s says %s%s (see %s)" % (
@@ -225,7 +250,7 @@ def accepts(data, tools, options, tests):
         with open(path, "wb") as f:
             f.write(data)
         for flags in flag_sets:
-            if all(_exit_42(run_input_validator(b, f, path, folder, tools.validation_limits))
+            if all(_exit_42(b, run_input_validator(b, f, path, folder, tools.validation_limits))
                    for b, f in zip(tools.input_validators, flags)):
                 return True
         return False
@@ -233,37 +258,45 @@ def accepts(data, tools, options, tests):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def _started_or_fail(built, outcome):
+    """A validator that cannot be started says nothing of the test: the run cannot go on."""
+    if outcome.start_error is not None:
+        raise JudgeFault("input validator %s could not be started: %s" % (built.program.name, outcome.start_error))
+
+
 def _scratch_folder(parent):
     return tempfile.mkdtemp(dir=parent)
 
 
-def _exit_42(outcome):
-    return outcome.start_error is None and outcome.signal is None and outcome.exit_code == 42
+def _exit_42(built, outcome):
+    _started_or_fail(built, outcome)
+    return outcome.signal is None and outcome.exit_code == 42
 
 
 def time_limit(pkg, options, tools, pool, console):
     """(seconds, where they come from, runs already made): the option, the package's .timelimit,
     or the slowest accepted submission's CPU time times time_multiplier, rounded up to whole
-    seconds. Timing runs the accepted submissions under a provisional limit; each of those runs
-    that stays within the final limit stands as the submission's run on that test."""
+    seconds. Timing runs the accepted submissions under a provisional limit; the final runs take
+    each of those that stands under the final limits in place of a run of their own. Without an
+    accepted submission to time, the provisional limit stays (the reference tool, too, judges
+    under its upper bound while it knows no accepted run)."""
     if options.time_limit is not None:
         return options.time_limit, "--time-limit", {}
     if pkg.fixed_time_limit is not None:
         return pkg.fixed_time_limit, ".timelimit", {}
-    console.progress("timing the accepted submissions")
-    slowest = 0.0
     tests = pkg.tests()
-    setting = Setting(pkg, tools, options)
     accepted = [s for s in pkg.submissions if s.category == "accepted" and tools.submissions[s.name].command]
+    if not accepted:
+        return PROVISIONAL_SECONDS, "provisional: no accepted submission was run", {}
+    console.progress("timing the accepted submissions")
+    setting = Setting(pkg, tools, options)
     jobs = [(s, t) for s in accepted for t in tests]
     runs = pool.map_in_order(lambda job: run_test(setting, job[0], tools.submissions[job[0].name], job[1],
                                                   PROVISIONAL_SECONDS), jobs)
     made = {s.name: runs[i * len(tests):(i + 1) * len(tests)] for i, s in enumerate(accepted)}
-    slowest = max([slowest] + [r.cpu_seconds for r in runs if r.verdict.code == "AC"])
+    slowest = max([0.0] + [r.cpu_seconds for r in runs if r.verdict.code == "AC"])
     multiplier = float(pkg.limits["time_multiplier"])
     seconds = float(max(1, math.ceil(slowest * multiplier)))
-    for name, runs in made.items():
-        made[name] = [r if r.cpu_seconds <= seconds and r.verdict.code != "TL" else None for r in runs]
     return seconds, "slowest accepted %.2f s x %g" % (slowest, multiplier), made
 
 
@@ -298,6 +331,8 @@ def run_test(setting: Setting, submission: Program, built, test: TestCase, secon
                                         stdout=output, stderr=os.path.join(folder, "stderr"), limits=limits))
     failure = verdicts.of_run(outcome, limits, verdicts.tail(os.path.join(folder, "stderr")),
                               verdicts.file_size(output))
+    if outcome.start_error is not None:
+        failure = verdicts.Verdict("JE", "not started: " + outcome.start_error)
     result = check.Check(failure, "") if failure is not None else None
     if result is None and not verdicts.regular_output(output, outcome):
         result = check.Check(verdicts.Verdict("WA", "output is not a regular file"), "")
@@ -306,7 +341,15 @@ def run_test(setting: Setting, submission: Program, built, test: TestCase, secon
     with open(os.path.join(folder, "checker"), "w") as f:
         f.write(result.message + ("\n" if result.message else ""))
     verdicts.write_record(folder, outcome, result.verdict, result.message)
-    return TestRun(test.name, result.verdict, result.score, outcome.cpu_seconds, folder)
+    not_started = outcome.start_error is not None or _checker_not_started(result.verdict)
+    return TestRun(test.name, result.verdict, result.score, outcome.cpu_seconds, folder, outcome, limits,
+                   not_started)
+
+
+def _checker_not_started(verdict):
+    # The output validator's judge error names its status, and runner.Outcome.status_text() words
+    # a start failure "not started: ...".
+    return verdict.code == "JE" and verdict.cause.startswith("output validator not started")
 
 
 def check_output(test, output, folder, pkg, tools):
@@ -334,6 +377,9 @@ def _output_flags(config):
 
 
 def summarise(submission, runs: Dict[str, TestRun], pkg, tools) -> SubmissionLine:
+    """The submission's line: the grade of its runs, and the first test (in the package's order)
+    that it did not pass, which an accepted submission must not have even where the grading
+    ignores it."""
     final = grade.grade(pkg.data, lambda t: grade.Result(runs[t.name].verdict.code, runs[t.name].score, t.name),
                         tools.grader, pkg.scoring)
     slowest = max((r.cpu_seconds for r in runs.values()), default=0.0)
@@ -343,5 +389,9 @@ def summarise(submission, runs: Dict[str, TestRun], pkg, tools) -> SubmissionLin
     shown = str(cause.verdict) if cause is not None and cause.verdict.code == final.verdict else final.verdict
     if final.verdict == "JE" and cause is None and final.test:
         shown = "JE (%s)" % final.test
+    first_failure = next((r for r in runs.values() if r.verdict.code != "AC"), None)
     return SubmissionLine(submission, shown, final.score, slowest, cause, "",
-                          failed_test=cause.test if cause is not None else None)
+                          failed_test=cause.test if cause is not None else None,
+                          first_failure=(first_failure.test, str(first_failure.verdict), first_failure.folder)
+                          if first_failure else None,
+                          not_started=[r.test for r in runs.values() if r.not_started])

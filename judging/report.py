@@ -1,12 +1,21 @@
 """The package run's report on standard output: one line per submission with the verdict its
 folder claims and the one it got, the folders of the failures, the self-test's findings, and the
 closing line. The exit code follows: 0 when every submission is what its folder claims and the
-package passed its checks, 1 otherwise.
+package passed its checks, 1 otherwise, 2 when a run could not be started (the judge's fault: no
+verdict of that submission can be given).
+
+What each folder claims: `accepted` is AC on every test, the samples too (the format: "Accepted
+as a correct solution for all test cases"), and the full score where the range gives one;
+`partially_accepted` is AC without the full score. An output over the limit satisfies
+`time_limit_exceeded` and `run_time_error`: the reference tool sets no output limit on a run, so
+a flood goes on until its time runs out (TLE) or it crashes (RTE), and the runs here are stopped
+at the limit before either can show.
 """
 
 import dataclasses
+import math
 import os
-from typing import List, Optional
+from typing import List, Optional, Tuple
 
 from judging.package import Package, Program
 
@@ -14,7 +23,7 @@ CLAIMS = {
     "accepted": ("AC",),
     "partially_accepted": ("AC",),
     "wrong_answer": ("WA",),
-    "time_limit_exceeded": ("TL",),
+    "time_limit_exceeded": ("TL", "OL"),
     "run_time_error": ("RE", "ML", "OL"),
 }
 
@@ -28,6 +37,8 @@ class SubmissionLine:
     cause: Optional[object]  # the TestRun that made the verdict
     build_log: str
     failed_test: Optional[str] = None
+    first_failure: Optional[Tuple[str, str, str]] = None  # (test, verdict, folder): the first not accepted
+    not_started: List[str] = dataclasses.field(default_factory=list)  # tests whose run could not start
 
     @property
     def code(self):
@@ -37,11 +48,15 @@ class SubmissionLine:
 def _score_text(score):
     if score is None:
         return "-"
+    if not math.isfinite(score):
+        return str(score)
     return ("%d" % score) if score == int(score) else ("%.4g" % score)
 
 
 def _same_score(a, b):
-    return a is not None and abs(a - b) <= 1e-9 * max(1.0, abs(b))
+    if a is None or not (math.isfinite(a) and math.isfinite(b)):
+        return a == b
+    return abs(a - b) <= 1e-9 * max(1.0, abs(b))
 
 
 def shown_path(path):
@@ -71,16 +86,30 @@ class Report:
             print("self-test: %s" % finding)
 
     def full_score(self):
-        low, high = (float(v) for v in str(self.pkg.data.config.get("range", "-inf +inf")).split())
-        return low if self.pkg.objective == "min" else high
+        """The top range's upper end (lower for objective min), or None where that is infinite:
+        with the default range -inf +inf no score is the full one (the reference tool's
+        full_score_finite and fully_accepted)."""
+        try:
+            low, high = (float(v) for v in str(self.pkg.data.config.get("range", "-inf +inf")).split())
+        except ValueError:
+            return None
+        best = low if self.pkg.objective == "min" else high
+        return best if math.isfinite(best) else None
 
     def problem_with(self, line: SubmissionLine, expected):
         """Why the line is not what its folder claims, or None."""
         category = line.submission.category
+        full = self.full_score() if self.pkg.scoring else None
         if line.code not in CLAIMS[category]:
             return "claims %s, got %s" % (category, line.verdict)
-        if category == "partially_accepted" and _same_score(line.score, self.full_score()):
-            return "claims partially_accepted, got the full score"
+        if category == "accepted" and line.first_failure is not None:
+            test, verdict, folder = line.first_failure
+            return "claims accepted, got %s on %s, see %s (every test must be accepted, samples too)" % (
+                verdict, test, shown_path(folder))
+        if category == "accepted" and full is not None and not _same_score(line.score, full):
+            return "claims accepted, scored %s of the full score %s" % (_score_text(line.score), _score_text(full))
+        if category == "partially_accepted" and full is not None and _same_score(line.score, full):
+            return "claims partially_accepted, got the full score %s" % _score_text(full)
         want = expected.get(line.submission.name, line.submission.expected_score)
         if want is not None and self.pkg.scoring and not _same_score(line.score, want):
             return "expected the score %s, got %s" % (_score_text(want), _score_text(line.score))
@@ -92,21 +121,14 @@ class Report:
             pkg.name, len(pkg.tests()), len(pkg.submissions), self.time_limit, self.time_limit_source))
         for warning in pkg.warnings:
             print("warning: %s" % warning)
-        width = max([len("submission")] + [len(line.submission.name) for line in self.lines])
-        verdict_width = max([len("verdict")] + [len(line.verdict) for line in self.lines])
-        print("%s  %s  score  expected  slowest" % ("submission".ljust(width), "verdict".ljust(verdict_width)))
-        mismatched = []
-        for line in self.lines:
-            problem = self.problem_with(line, expected)
-            want = expected.get(line.submission.name, line.submission.expected_score)
-            print("%s  %s  %5s  %8s  %5.2f s  %s" % (
-                line.submission.name.ljust(width), line.verdict.ljust(verdict_width), _score_text(line.score),
-                _score_text(want) if want is not None else "-", line.cpu_seconds, "MISMATCH" if problem else "ok"))
-            if problem:
-                mismatched.append((line, problem))
+        mismatched = self._print_table(expected)
         self._print_failures()
         for line, problem in mismatched:
             print("%s: %s" % (line.submission.name, problem))
+        unstarted = [line for line in self.lines if line.not_started]
+        for line in unstarted:
+            print("%s: the judge could not start its run on %s, so it has no verdict" % (
+                line.submission.name, _listed(line.not_started)))
         self._print_self_test()
         problems = []
         if mismatched:
@@ -115,11 +137,38 @@ class Report:
         if self.self_test:
             problems.append("the input validators accept %d kinds of bad input" % len(self.self_test))
         print()
+        if unstarted:
+            print("judging run NOT CARRIED OUT: the judge could not start the runs of %d of %d submissions%s" % (
+                len(unstarted), len(self.lines), "; " + "; ".join(problems) if problems else ""))
+            return 2
         if problems:
             print("judging run FAILED: " + "; ".join(problems))
             return 1
+        if not self.lines:
+            print("judging run passed: the tests and the input validators; no submission was judged")
+            return 0
         print("judging run passed")
         return 0
+
+    def _print_table(self, expected):
+        """One row per submission; the mismatches with why."""
+        if not self.lines:
+            print("no submission to judge%s" % (": every one was skipped" if self.pkg.warnings else ""))
+            return []
+        width = max([len("submission")] + [len(line.submission.name) for line in self.lines])
+        verdict_width = max([len("verdict")] + [len(line.verdict) for line in self.lines])
+        print("%s  %s  score  expected  slowest" % ("submission".ljust(width), "verdict".ljust(verdict_width)))
+        mismatched = []
+        for line in self.lines:
+            problem = None if line.not_started else self.problem_with(line, expected)
+            want = expected.get(line.submission.name, line.submission.expected_score)
+            mark = "NOT JUDGED" if line.not_started else "MISMATCH" if problem else "ok"
+            print("%s  %s  %5s  %8s  %5.2f s  %s" % (
+                line.submission.name.ljust(width), line.verdict.ljust(verdict_width), _score_text(line.score),
+                _score_text(want) if want is not None else "-", line.cpu_seconds, mark))
+            if problem:
+                mismatched.append((line, problem))
+        return mismatched
 
     def _print_failures(self):
         shown = False
@@ -136,3 +185,7 @@ class Report:
                                                 shown_path(line.cause.folder)))
             else:
                 print("%s: %s" % (line.submission.name, line.verdict))
+
+
+def _listed(tests, shown=3):
+    return ", ".join(tests[:shown]) + (" and %d more" % (len(tests) - shown) if len(tests) > shown else "")

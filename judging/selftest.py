@@ -4,13 +4,14 @@ validator must refuse.
 Altered copies: spaces added after white space, spaces at the ends of lines, line ends doubled,
 leading zeros on integers, CR LF line ends, the final line end removed, junk at the end. An
 alteration is tried on every test that it changes; the first test on which all validators accept
-it is reported. The junk is fixed (a seeded generator), so every run tries the same bytes.
+it is reported. The junk is fixed (a seeded generator), so every run tries the same bytes. The
+tests are read one at a time, when their turn comes.
 """
 
 import dataclasses
 import random
 import re
-from typing import Callable, List, Optional
+from typing import Callable, Iterable, List, Optional, Tuple
 
 _RANDOM = random.Random(20260101)
 JUNK = [
@@ -39,13 +40,6 @@ ALTERATIONS = [
 
 
 @dataclasses.dataclass(frozen=True)
-class Trial:
-    description: str
-    source: Optional[str]  # the test an altered copy comes from; None for junk
-    data: bytes
-
-
-@dataclasses.dataclass(frozen=True)
 class Accepted:
     description: str
     source: Optional[str]
@@ -56,26 +50,35 @@ class Accepted:
         return "the input validators accept an altered test: %s (from %s)" % (self.description, self.source)
 
 
-def trials(tests) -> List[Trial]:
-    """tests: (name, bytes) pairs, in the package's order."""
-    made = [Trial(description, None, data) for description, data in JUNK]
-    for description, alter in ALTERATIONS:
-        for name, data in tests:
-            altered = alter(data)
-            if altered != data:
-                made.append(Trial(description, name, altered))
-    return made
+def run(tests: Iterable[Tuple[str, Callable[[], bytes]]], accepts: Callable[[bytes], bool],
+        map_in_order) -> List[Accepted]:
+    """For each kind of trial, the first one that every validator accepts (accepts(data)), the
+    junk first, then the alterations in their order, each from the first test in the package's
+    order that it gets through on.
+
+    tests: (name, read) pairs, read() giving the test's bytes. One test is held at a time, with
+    its altered copies, each made by the job that tries it, so a package of large tests needs
+    the memory of its largest test and a few copies, not of all its tests; map_in_order runs a
+    test's trials at once. An alteration found on one test is not tried on the later ones."""
+    junk = map_in_order(lambda item: accepts(item[1]), JUNK)
+    found = {description: None for (description, _), accepted in zip(JUNK, junk) if accepted}
+    for name, read in tests:
+        pending = [(d, alter) for d, alter in ALTERATIONS if d not in found]
+        if not pending:
+            break
+        for description in _alterations_accepted(read(), pending, accepts, map_in_order):
+            found[description] = name
+    order = [d for d, _ in JUNK] + [d for d, _ in ALTERATIONS]
+    return [Accepted(d, found[d]) for d in order if d in found]
 
 
-def run(tests, accepts: Callable[[bytes], bool], map_in_order) -> List[Accepted]:
-    """Every trial through accepts(data) (all validators say yes), mapped by map_in_order so that
-    they may run at once; for each kind of trial the first one accepted."""
-    made = trials(tests)
-    verdicts = map_in_order(lambda trial: accepts(trial.data), made)
-    reported = []
-    seen = set()
-    for trial, accepted in zip(made, verdicts):
-        if accepted and trial.description not in seen:
-            seen.add(trial.description)
-            reported.append(Accepted(trial.description, trial.source))
-    return reported
+def _alterations_accepted(data, alterations, accepts, map_in_order):
+    """The descriptions of the alterations of one test's bytes that get through."""
+    results = map_in_order(lambda item: _altered_accepted(item[1], data, accepts), alterations)
+    return [description for (description, _), accepted in zip(alterations, results) if accepted]
+
+
+def _altered_accepted(alter, data, accepts):
+    """Whether the altered copy gets through; a copy equal to the test proves nothing."""
+    altered = alter(data)
+    return altered != data and accepts(altered)
