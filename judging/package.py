@@ -1,21 +1,32 @@
 """Reading a problem package in the legacy format, every rule checked before anything is built.
 
-read(root) returns a Package or raises PackageError listing every problem found: a missing
-problem.yaml or folder, unknown keys, a test without its answer, a program in no language that
-the judge builds, a submission folder the format does not have. Names that begin with "." or "-"
-or hold other characters than the format allows are auxiliary files: they are skipped, as the
-format says.
+read(root) returns a Package or raises PackageError listing every problem found: a missing or
+malformed problem.yaml or testdata.yaml, unknown keys, a number that is not finite, a test without
+its answer, a group without tests, a link that leaves the package, a validator in no language
+that the judge builds. Names that begin with "." or "-" or hold other characters than the format
+allows are auxiliary files: they are skipped, as the format says.
+
+What the judge cannot run but can judge without is left out with a warning (Package.warnings),
+as the reference tool does: a submission in a language it does not know or whose compiler this
+machine lacks, a file of no language among the submissions, a submission folder the format does
+not have.
 """
 
 import dataclasses
+import math
 import os
 import re
+import shutil
 from typing import Dict, List, Optional, Union
 
-from judging import yaml_subset
+import yaml
+
+from judging import languages
 from judging.errors import PackageError
 
 NAME = re.compile(r"[a-zA-Z0-9_][a-zA-Z0-9_.-]{0,254}")
+# A number as the format writes one (IEEE 754 external sequences), infinities included.
+FLOAT = re.compile(r"[-+]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][-+]?[0-9]+)?|[-+]?inf")
 
 PROBLEM_KEYS = {"problem_format_version", "type", "name", "uuid", "author", "source", "source_url", "license",
                 "rights_owner", "limits", "validation", "validator_flags", "grading", "keywords"}
@@ -24,23 +35,19 @@ LIMIT_DEFAULTS = {"time_multiplier": 5.0, "time_safety_margin": 2.0, "memory": 2
                   "validation_memory": 2048, "validation_output": 8}
 TESTDATA_DEFAULTS = {"on_reject": "break", "grading": "default", "grader_flags": "", "input_validator_flags": "",
                      "output_validator_flags": "", "accept_score": 1.0, "reject_score": 0.0, "range": "-inf +inf"}
+FLAG_KEYS = ("grader_flags", "input_validator_flags", "output_validator_flags")
 # The folders of example submissions, in the order they are judged and reported.
 CATEGORIES = ["accepted", "partially_accepted", "wrong_answer", "time_limit_exceeded", "run_time_error"]
-
-LANGUAGES = {  # file name pattern -> language
-    "cpp": re.compile(r".*\.(cc|C|cpp|cxx|c\+\+)"),
-    "c": re.compile(r".*\.c"),
-    "python3": re.compile(r".*\.(py|py3)"),
-}
+CHECKTESTDATA = "checktestdata"  # the language of a .ctd input validator
 EXPECTED_SCORE = re.compile(rb"@EXPECTED_SCORE@\s*:\s*(-?[0-9]+(?:\.[0-9]+)?)")
 
 
 @dataclasses.dataclass(frozen=True)
 class Program:
     kind: str  # input_validator, output_validator, grader, submission
-    name: str  # submissions: "category/name"
+    name: str  # the file's or folder's name; submissions: "category/name"
     path: str  # the file or folder in the package
-    language: str  # cpp, c, python3, or "scripts" for a folder with build/run
+    language: str  # a code of judging/languages.py, "checktestdata", or "scripts" for build/run
     sources: List[str]  # file names inside the program (relative to the folder)
     expected_score: Optional[float] = None
 
@@ -94,56 +101,89 @@ class Package:
         return list(self.data.tests())
 
 
+@dataclasses.dataclass
+class Findings:
+    problems: List[str] = dataclasses.field(default_factory=list)  # each one refuses the package
+    warnings: List[str] = dataclasses.field(default_factory=list)  # what is left out
+
+
 def read(root) -> Package:
-    problems = []
+    found = Findings()
+    problems = found.problems
     root = os.path.abspath(root)
     config = _problem_config(root, problems)
     scoring = config.get("type", "pass-fail") == "scoring"
-    validation = str(config.get("validation", "default")).split()
-    limits = dict(LIMIT_DEFAULTS)
-    given_limits = config.get("limits") or {}
-    if not isinstance(given_limits, dict):
-        problems.append("problem.yaml: limits must be a mapping")
-        given_limits = {}
-    for key, value in given_limits.items():
-        if key not in LIMIT_DEFAULTS and key not in ("validation_passes",):
-            problems.append("problem.yaml: unknown limit %r" % key)
-        elif not isinstance(value, (int, float)) or isinstance(value, bool) or not value > 0:
-            problems.append("problem.yaml: limit %s must be a positive number, not %r" % (key, value))
-        else:
-            limits[key] = value
+    validation = _words(config.get("validation"), "default")
+    limits = _limits(config.get("limits"), problems)
     grading = config.get("grading") or {}
     objective = grading.get("objective", "max") if isinstance(grading, dict) else "max"
     _check_problem_settings(config, validation, scoring, objective, problems)
+    validator_flags = _flags(config.get("validator_flags"), "problem.yaml: validator_flags", problems)
 
+    _check_links(root, problems)
     data = _read_group(root, os.path.join(root, "data"), "", dict(TESTDATA_DEFAULTS), scoring, problems)
     if not os.path.isdir(os.path.join(root, "data", "secret")):
         problems.append("data/secret/ is missing")
-    elif not any(True for _ in data.tests()):
-        problems.append("data/ holds no test (NAME.in with NAME.ans)")
-    input_validators = _programs(root, "input_validator", _input_validator_folder(root), problems, scripts=True)
+    input_validators = _programs(root, "input_validator", _input_validator_folder(root), found)
     if not input_validators:
         problems.append("input_validators/ holds no program")
     output_validators = []
     if validation[:1] == ["custom"]:
-        output_validators = _programs(root, "output_validator", os.path.join(root, "output_validators"), problems,
-                                      scripts=True)
+        output_validators = _programs(root, "output_validator", os.path.join(root, "output_validators"), found)
         if not output_validators:
             problems.append("validation is custom, but output_validators/ holds no program")
-    graders = _programs(root, "grader", os.path.join(root, "graders"), problems, scripts=True)
+    graders = _programs(root, "grader", os.path.join(root, "graders"), found)
     if len(graders) > 1:
         problems.append("graders/ holds %d programs; the format allows one" % len(graders))
     if graders and not scoring:
         problems.append("graders/ is only for scoring problems")
     if _uses_custom_grading(data) and not graders:
         problems.append("a testdata.yaml asks for custom grading, but graders/ holds no program")
-    submissions = _submissions(root, scoring, problems)
+    submissions = _submissions(root, scoring, found)
     fixed = _fixed_time_limit(root, problems)
     if problems:
         raise PackageError(problems)
-    return Package(root, os.path.basename(root), scoring, validation, str(config.get("validator_flags", "")).split(),
-                   objective, limits, fixed, data, input_validators, output_validators,
-                   graders[0] if graders else None, submissions)
+    return Package(root, os.path.basename(root), scoring, validation, validator_flags, objective, limits, fixed, data,
+                   input_validators, output_validators, graders[0] if graders else None, submissions, found.warnings)
+
+
+def load_yaml(path):
+    """The file's mapping (an empty file is an empty one), or raises ValueError saying why not."""
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8")
+        document = yaml.safe_load(text)
+    except UnicodeDecodeError as error:
+        raise ValueError("not UTF-8 (byte %d)" % error.start)
+    except yaml.MarkedYAMLError as error:
+        mark = error.problem_mark or error.context_mark
+        where = "line %d: " % (mark.line + 1) if mark else ""
+        raise ValueError("not valid YAML: %s%s" % (where, error.problem or error.context))
+    except yaml.YAMLError as error:
+        raise ValueError("not valid YAML: %s" % error)
+    except RecursionError:
+        raise ValueError("not valid YAML: nested too deeply")
+    except OSError as error:
+        raise ValueError(error.strerror or str(error))
+    if document is None:
+        return {}
+    if not isinstance(document, dict):
+        raise ValueError("not a mapping of keys to values")
+    _check_keys(document)
+    return document
+
+
+def _check_keys(document):
+    pending = [document]
+    while pending:
+        value = pending.pop()
+        if isinstance(value, dict):
+            for key in value:
+                if not isinstance(key, str):
+                    raise ValueError("the key %r is not a string" % (key,))
+            pending += value.values()
+        elif isinstance(value, list):
+            pending += value
 
 
 def _problem_config(root, problems):
@@ -152,14 +192,54 @@ def _problem_config(root, problems):
         problems.append("problem.yaml is missing")
         return {}
     try:
-        with open(path, encoding="utf-8") as f:
-            config = yaml_subset.parse(f.read())
-    except (OSError, UnicodeDecodeError, yaml_subset.YamlError) as error:
+        config = load_yaml(path)
+    except ValueError as error:
         problems.append("problem.yaml: %s" % error)
         return {}
     for key in sorted(set(config) - PROBLEM_KEYS):
         problems.append("problem.yaml: unknown key %r" % key)
     return config
+
+
+def _words(value, default):
+    return str(default if value is None else value).split()
+
+
+def _flags(value, where, problems):
+    """Flags given as a string (or a number); nothing given is no flags."""
+    if value is None:
+        return []
+    if isinstance(value, bool) or not isinstance(value, (str, int, float)):
+        problems.append("%s must be a string of flags" % where)
+        return []
+    return str(value).split()
+
+
+def finite_number(value):
+    """Whether the YAML value is a number that is neither infinite nor NaN."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return False
+    try:
+        return math.isfinite(float(value))
+    except OverflowError:
+        return False
+
+
+def _limits(given, problems):
+    limits = dict(LIMIT_DEFAULTS)
+    if given is None:
+        return limits
+    if not isinstance(given, dict):
+        problems.append("problem.yaml: limits must be a mapping")
+        return limits
+    for key, value in given.items():
+        if key not in LIMIT_DEFAULTS and key not in ("validation_passes",):
+            problems.append("problem.yaml: unknown limit %r" % key)
+        elif not finite_number(value) or not value > 0:
+            problems.append("problem.yaml: limit %s must be a positive finite number, not %r" % (key, value))
+        else:
+            limits[key] = value
+    return limits
 
 
 def _check_problem_settings(config, validation, scoring, objective, problems):
@@ -187,14 +267,32 @@ def _entries(folder):
         return []
 
 
+def _check_links(root, problems):
+    """As the reference tool does: every link must be relative and end inside the package."""
+    real_root = os.path.realpath(root)
+    for folder, folders, files in os.walk(real_root):
+        for entry in sorted(folders + files):
+            path = os.path.join(folder, entry)
+            if not os.path.islink(path):
+                continue
+            where = os.path.relpath(path, real_root)
+            said = os.readlink(path)
+            target = os.path.realpath(path)
+            if os.path.isabs(said):
+                problems.append("%s: a link to the absolute path %s; links must be relative" % (where, said))
+            elif os.path.commonpath([real_root, target]) != real_root:
+                problems.append("%s: a link to %s, outside the package" % (where, said))
+            elif not os.path.exists(target):
+                problems.append("%s: a link to %s, which does not exist" % (where, said))
+
+
 def _read_group(root, folder, name, inherited, scoring, problems):
     config = dict(inherited)
     settings_file = os.path.join(folder, "testdata.yaml")
     if os.path.isfile(settings_file):
         config.update(_testdata(root, settings_file, scoring, problems))
     items = []
-    entries = _entries(folder)
-    for entry in entries:
+    for entry in _entries(folder):
         path = os.path.join(folder, entry)
         child = (name + "/" + entry) if name else entry
         if os.path.isdir(path):
@@ -208,15 +306,19 @@ def _read_group(root, folder, name, inherited, scoring, problems):
                 problems.append("data/%s: no answer file %s.ans" % (child, entry[:-3]))
                 continue
             items.append(TestCase(child[:-3], path, answer, config))
+        elif entry.endswith(".ans") and name and not os.path.isfile(path[:-4] + ".in"):
+            problems.append("data/%s: no input file %s.in" % (child, entry[:-4]))
+    # The reference tool refuses a group that exists and holds nothing; only samples may be absent.
+    if name and name != "sample" and not items:
+        problems.append("data/%s/ holds no test (NAME.in with NAME.ans)" % name)
     return Group(name, config, items)
 
 
 def _testdata(root, path, scoring, problems):
     where = os.path.relpath(path, root)
     try:
-        with open(path, encoding="utf-8") as f:
-            settings = yaml_subset.parse(f.read())
-    except (OSError, UnicodeDecodeError, yaml_subset.YamlError) as error:
+        settings = load_yaml(path)
+    except ValueError as error:
         problems.append("%s: %s" % (where, error))
         return {}
     for key in sorted(set(settings) - set(TESTDATA_DEFAULTS)):
@@ -230,19 +332,35 @@ def _testdata(root, path, scoring, problems):
         if key in settings and not scoring:
             problems.append("%s: %s is only for scoring problems" % (where, key))
     for key in ("accept_score", "reject_score"):
-        if key in settings and (not isinstance(settings[key], (int, float)) or isinstance(settings[key], bool)):
-            problems.append("%s: %s must be a number" % (where, key))
-    if "range" in settings:
-        try:
-            bounds = [float(v) for v in str(settings["range"]).split()]
-        except ValueError:
-            bounds = []
-        if len(bounds) != 2:
-            problems.append("%s: range must be two numbers" % where)
-    for key in ("grader_flags",):
-        if key in settings and settings[key] is None:
-            settings[key] = ""
+        if key in settings and not finite_number(settings[key]):
+            problems.append("%s: %s must be a finite number, not %r" % (where, key, settings[key]))
+    if "range" in settings and not _valid_range(settings["range"]):
+        problems.append("%s: range must be two numbers, the lower first (-inf and +inf allowed as bounds), not %r"
+                        % (where, settings["range"]))
+    for key in FLAG_KEYS:
+        if key in settings:
+            settings[key] = _flag_setting(settings[key], "%s: %s" % (where, key), problems)
     return settings
+
+
+def _valid_range(value):
+    """Two numbers, as the format writes them, with only the open ends infinite: the lower may be
+    -inf and the upper +inf (the default), never NaN nor a range that holds no number."""
+    words = str(value).split() if isinstance(value, str) else []
+    if len(words) != 2 or not all(FLOAT.fullmatch(w) for w in words):
+        return False
+    low, high = (float(w) for w in words)
+    return low != math.inf and high != -math.inf and low <= high
+
+
+def _flag_setting(value, where, problems):
+    """A string of flags, or a map naming one program and its flags; nothing given is no flags."""
+    if isinstance(value, dict):
+        unknown = sorted(set(value) - {"name", "flags"})
+        if unknown:
+            problems.append("%s: unknown key %r" % (where, unknown[0]))
+        return {"name": value.get("name"), "flags": " ".join(_flags(value.get("flags"), where, problems))}
+    return " ".join(_flags(value, where, problems))
 
 
 def _uses_custom_grading(group):
@@ -256,48 +374,58 @@ def _input_validator_folder(root):
         else os.path.join(root, "input_validators")
 
 
-def _programs(root, kind, folder, problems, scripts, prefix=""):
+def _programs(root, kind, folder, found, prefix=""):
     programs = []
     for entry in _entries(folder):
-        program = _program(root, kind, os.path.join(folder, entry), prefix + _strip_extension(entry, folder),
-                           problems, scripts)
+        program = _program(root, kind, os.path.join(folder, entry), prefix + entry, found)
         if program is not None:
             programs.append(program)
-    names = [p.name for p in programs]
-    for name in sorted(set(n for n in names if names.count(n) > 1)):
-        problems.append("%s: two programs named %s" % (os.path.relpath(folder, root), name))
     return programs
 
 
-def _strip_extension(entry, folder):
-    return entry if os.path.isdir(os.path.join(folder, entry)) else os.path.splitext(entry)[0]
+def _files_of(path):
+    """The program's files, relative to it: the file itself, or every file in the folder's tree."""
+    if not os.path.isdir(path):
+        return [os.path.basename(path)]
+    files = []
+    for folder, folders, names in os.walk(path):
+        folders[:] = sorted(f for f in folders if NAME.fullmatch(f))
+        files += [os.path.relpath(os.path.join(folder, n), path) for n in sorted(names) if NAME.fullmatch(n)]
+    return files
 
 
-def _program(root, kind, path, name, problems, scripts):
-    where = os.path.relpath(path, root)
-    if os.path.isdir(path):
-        files = sorted(f for f in _entries(path) if os.path.isfile(os.path.join(path, f)))
-        if scripts and ("build" in files or "run" in files):
-            return Program(kind, name, path, "scripts", files)
-    else:
-        files = [os.path.basename(path)]
-    if any(f.endswith((".viva", ".ctd")) for f in files):
-        problems.append("%s: VIVA and checktestdata validators are not run here" % where)
+def _program(root, kind, path, name, found):
+    """The program, or None when it is left out (a warning) or refused (a problem)."""
+    where = os.path.relpath(path, root) + ("/" if os.path.isdir(path) else "")
+    files = _files_of(path)
+    if kind != "submission" and os.path.isdir(path) and ("build" in files or "run" in files):
+        return Program(kind, name, path, "scripts", files)
+    if kind == "input_validator":
+        scripts = [f for f in files if f.endswith((".ctd", ".viva"))]
+        if any(f.endswith(".viva") for f in scripts):
+            found.problems.append("%s: VIVA validators are not run here; write it as a program or in checktestdata"
+                                  % where)
+            return None
+        if scripts and languages.detect(files, lambda f: _first_line(_source(path, f))) is None:
+            if len(scripts) > 1:
+                found.problems.append("%s: more than one checktestdata program" % where)
+                return None
+            return Program(kind, name, path, CHECKTESTDATA, scripts)
+    language = languages.detect(files, lambda f: _first_line(_source(path, f)))
+    if language is None:
+        why = "no source in a language the judge knows (%s)" % ", ".join(sorted(languages.BY_CODE))
+        if kind == "submission":
+            found.warnings.append("%s: skipped: %s" % (where, why))
+        else:
+            found.problems.append("%s: %s" % (where, why))
         return None
-    counts = {language: [f for f in files if pattern.fullmatch(f)] for language, pattern in LANGUAGES.items()}
-    found = {language: sources for language, sources in counts.items() if sources}
-    if len(found) != 1:
-        problems.append("%s: %s" % (where, "no source in a known language (C++, C, Python 3)" if not found
-                                    else "sources in more than one language: " + ", ".join(sorted(found))))
+    sources = language.sources(files)
+    if kind == "submission" and shutil.which(language.tool) is None:
+        found.warnings.append("%s: skipped: %s needs %s, which is not on PATH (Debian package %s; "
+                              "scripts/ensure_packages --languages installs it)"
+                              % (where, language.name, language.tool, language.debian))
         return None
-    language, sources = found.popitem()
-    if language == "python3" and any(re.match(rb"#!.*python2", _first_line(_source(path, f))) for f in sources):
-        problems.append("%s: Python 2 is not run here" % where)
-        return None
-    if language == "python3" and len(sources) > 1 and "main.py" not in sources:
-        problems.append("%s: several Python files and no main.py to start" % where)
-        return None
-    return Program(kind, name, path, language, sources, _stated_score(path, sources))
+    return Program(kind, name, path, language.code, sources, _stated_score(path, sources))
 
 
 def _source(path, name):
@@ -307,9 +435,9 @@ def _source(path, name):
 def _first_line(path):
     try:
         with open(path, "rb") as f:
-            return f.readline(256)
+            return f.readline(256).decode(errors="replace")
     except OSError:
-        return b""
+        return ""
 
 
 def _stated_score(path, sources):
@@ -324,23 +452,24 @@ def _stated_score(path, sources):
     return None
 
 
-def _submissions(root, scoring, problems):
+def _submissions(root, scoring, found):
     folder = os.path.join(root, "submissions")
     if not os.path.isdir(folder):
-        problems.append("submissions/ is missing")
+        found.problems.append("submissions/ is missing")
         return []
     submissions = []
     for category in _entries(folder):
         if category not in CATEGORIES:
-            problems.append("submissions/%s/: not a submission folder of the format (%s)" % (category,
-                                                                                          ", ".join(CATEGORIES)))
+            # The reference tool judges only the format's folders and warns of the others.
+            found.warnings.append("submissions/%s%s: skipped: not a submission folder of the format (%s)" % (
+                category, "/" if os.path.isdir(os.path.join(folder, category)) else "", ", ".join(CATEGORIES)))
             continue
         if category == "partially_accepted" and not scoring:
-            problems.append("submissions/partially_accepted/ is only for scoring problems")
-        submissions += _programs(root, "submission", os.path.join(folder, category), problems, scripts=False,
-                                 prefix=category + "/")
+            found.problems.append("submissions/partially_accepted/ is only for scoring problems")
+        submissions += _programs(root, "submission", os.path.join(folder, category), found, prefix=category + "/")
     if not any(s.category == "accepted" for s in submissions):
-        problems.append("submissions/accepted/ holds no submission; the format asks for one")
+        found.problems.append("submissions/accepted/ holds no submission that the judge can run; the format asks "
+                              "for one")
     submissions.sort(key=lambda s: (CATEGORIES.index(s.category), s.name))
     return submissions
 

@@ -142,11 +142,12 @@ def group_verdicts(args):
     failures = []
     code, out, err, seconds, work = run_judge(args, package, "-j", "8", env=env)
     expected = {
-        "accepted/sum": "AC", "accepted/sum_py": "AC", "wrong_answer/off": "WA", "wrong_answer/escapes": "WA",
-        "wrong_answer/links": "WA (output is not a regular file)", "time_limit_exceeded/spin": "TL (",
-        "time_limit_exceeded/sleeper": "TL (wall ", "run_time_error/segfault": "RE (signal 11)",
-        "run_time_error/exit3": "RE (exit 3)", "run_time_error/hog": "ML (over 256 MiB)",
-        "run_time_error/flood": "OL (over 1048576 bytes)",
+        "accepted/sum.cpp": "AC", "accepted/sum_py.py": "AC", "wrong_answer/off.py": "WA",
+        "wrong_answer/escapes.py": "WA",
+        "wrong_answer/links.py": "WA (output is not a regular file)", "time_limit_exceeded/spin.cpp": "TL (",
+        "time_limit_exceeded/sleeper.py": "TL (wall ", "run_time_error/segfault.cpp": "RE (signal 11)",
+        "run_time_error/exit3.py": "RE (exit 3)", "run_time_error/hog.cpp": "ML (over 256 MiB)",
+        "run_time_error/flood.cpp": "OL (over 1048576 bytes)",
     }
     # A loaded machine may give the spinning one less than its CPU second before the wall-clock
     # cap: either cause is a time limit (the causes themselves: verdict_table.py).
@@ -156,7 +157,7 @@ def group_verdicts(args):
             failures.append("%s: want %s and ok, got %r" % (name, verdict, line))
     if code != 0 or not out.endswith("judging run passed\n"):
         failures.append("exit %d:\n%s%s" % (code, out, err))
-    pointer = re.search(r"^run_time_error/segfault: RE \(signal 11\) on sample/1, see (\S+)$", out, re.M)
+    pointer = re.search(r"^run_time_error/segfault\.cpp: RE \(signal 11\) on sample/1, see (\S+)$", out, re.M)
     record = os.path.join(args.scratch, pointer.group(1), "record") if pointer else ""
     if not pointer or not os.path.isfile(record):
         failures.append("no pointer to the crash's folder:\n" + out)
@@ -165,13 +166,13 @@ def group_verdicts(args):
         for want in ("verdict: RE (signal 11)\n", "status: signal 11 (SIGSEGV)\n", "cpu: ", "peak memory: "):
             if want not in text:
                 failures.append("record of the crash lacks %r:\n%s" % (want, text))
-    exit3 = os.path.join(work, "runs", "run_time_error", "exit3", "secret", "1", "record")
+    exit3 = os.path.join(work, "runs", "run_time_error", "exit3.py", "secret", "1", "record")
     if "status: exit 3\n" not in open(exit3).read() or not open(exit3).read().endswith("stderr tail:\nboom\n"):
         failures.append("record of exit 3 lacks its status or stderr:\n" + open(exit3).read())
-    listing = open(os.path.join(work, "runs", "accepted", "sum_py", "secret", "1", "stderr")).read()
+    listing = open(os.path.join(work, "runs", "accepted", "sum_py.py", "secret", "1", "stderr")).read()
     if listing != "['input', 'output', 'stderr']\n":
         failures.append("the run folder held more than the input and the streams: " + listing)
-    linked = os.path.join(work, "runs", "wrong_answer", "links", "secret", "1", "output")
+    linked = os.path.join(work, "runs", "wrong_answer", "links.py", "secret", "1", "output")
     if not os.path.islink(linked):
         failures.append("the linking submission did not link (the test proves nothing)")
     if seconds > 60:
@@ -200,7 +201,7 @@ def group_checkers(args):
         write_tree(package, sum_package({}, {"problem.yaml": "name: Sum\nvalidation: custom\n",
                                              "output_validators/check/check.py": source}))
         code, out, err, seconds, _ = run_judge(args, package, "--checker-time-limit", "2", "--time-limit", "1")
-        line = line_of(out, "accepted/sum")
+        line = line_of(out, "accepted/sum.cpp")
         if code != 1 or wanted[name] not in line or "MISMATCH" not in line:
             failures.append("a checker that %s: exit %d, %r\n%s%s" % (name, code, line, out, err))
         if seconds > 20:
@@ -229,18 +230,16 @@ def group_junk(args):
 
 def group_broken(args):
     package = os.path.join(args.scratch, "broken")
-    files = sum_package({"submissions/accepted/Main.java": "class Main {}\n",
-                         "submissions/slow/s.py": "print(3)\n"},
-                        {"problem.yaml": "name: Sum\ncolour: red\n"})
+    files = sum_package({}, {"problem.yaml": "name: Sum\ncolour: red\n", "input_validators/notes.txt": "x\n"})
     del files["data/secret/1.ans"]
     write_tree(package, files)
     code, out, err, _, work = run_judge(args, package)
     want = ("judge: the package cannot be judged:\n"
             "  problem.yaml: unknown key 'colour'\n"
             "  data/secret/1.in: no answer file 1.ans\n"
-            "  submissions/accepted/Main.java: no source in a known language (C++, C, Python 3)\n"
-            "  submissions/slow/: not a submission folder of the format (accepted, partially_accepted, "
-            "wrong_answer, time_limit_exceeded, run_time_error)\n")
+            "  data/secret/ holds no test (NAME.in with NAME.ans)\n"
+            "  input_validators/notes.txt: no source in a language the judge knows (c, cpp, csharp, go, haskell, "
+            "java, javascript, kotlin, lisp, pascal, php, prolog, python2, python3, ruby, rust, scala)\n")
     failures = []
     if code != 2 or out or not err.endswith(want):
         failures.append("exit %d, stdout %r, stderr:\n%s" % (code, out, err))
@@ -291,12 +290,12 @@ def group_scoring(args):
         package = os.path.join(args.scratch, "scoring" + name)
         write_tree(package, scoring_package(grading))
         code, out, err, _, _ = run_judge(args, package)
-        rows = {n: line_of(out, n).split() for n in ("accepted/sum", "partially_accepted/half")}
-        if code != 0 or rows["accepted/sum"][1:4] != ["AC", "100", "100"] or \
-                rows["partially_accepted/half"][1:4] != ["AC", "40", "40"]:
+        rows = {n: line_of(out, n).split() for n in ("accepted/sum.cpp", "partially_accepted/half.py")}
+        if code != 0 or rows["accepted/sum.cpp"][1:4] != ["AC", "100", "100"] or \
+                rows["partially_accepted/half.py"][1:4] != ["AC", "40", "40"]:
             failures.append("%s grader: exit %d\n%s%s" % (name, code, out, err))
-    code, out, _, _, _ = run_judge(args, package, "--expect", "half=60")
-    if code != 1 or "partially_accepted/half: expected the score 60, got 40\n" not in out:
+    code, out, _, _, _ = run_judge(args, package, "--expect", "half.py=60")
+    if code != 1 or "partially_accepted/half.py: expected the score 60, got 40\n" not in out:
         failures.append("an overridden expectation did not fail the run (exit %d):\n%s" % (code, out))
     return failures
 
@@ -306,8 +305,8 @@ def group_builds(args):
     package = os.path.join(args.scratch, "noncompiling")
     write_tree(package, sum_package({"submissions/wrong_answer/typo.cpp": "int main() { return x; }\n"}))
     code, out, _, _, _ = run_judge(args, package)
-    if code != 1 or "wrong_answer/typo did not build: build exit 1; the end of its log:\n" not in out \
-            or "was not declared in this scope" not in out or "MISMATCH" not in line_of(out, "wrong_answer/typo"):
+    if code != 1 or "wrong_answer/typo.cpp did not build: build exit 1; the end of its log:\n" not in out \
+            or "was not declared in this scope" not in out or "MISMATCH" not in line_of(out, "wrong_answer/typo.cpp"):
         failures.append("a submission that does not compile (exit %d):\n%s" % (code, out))
 
     # A configure that fails (a compiler that refuses everything) leaves no cache to build on.
