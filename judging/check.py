@@ -6,13 +6,17 @@ answer, anything else (a crash, an overrun, exit 0) a judge error; the message i
 folder's judgemessage.txt, and a scoring validator's score is its score.txt.
 
 Default comparison, token by token (white space is any run of the bytes 9-13 and 32):
-case_sensitive, space_change_sensitive (the white space between tokens must be the same bytes),
-float_relative_tolerance e, float_absolute_tolerance e, float_tolerance e (both). With a
-tolerance a token of the answer that is a number accepts any number within either tolerance;
-without one, numbers are compared as text like every other token.
+case_sensitive, space_change_sensitive (the white space before, between and after the tokens must
+be the same bytes), float_relative_tolerance e, float_absolute_tolerance e, float_tolerance e
+(both). With a tolerance, a token of the answer that is a number wants a number within either
+tolerance, whatever its spelling; other tokens, and every token without a tolerance, are compared
+as text. A number is what C's strtod reads as the whole token, when finite: decimal or
+hexadecimal (0x1p-3), signed or not; "inf", "nan" and values that overflow are text, as they are
+to the reference comparison.
 """
 
 import dataclasses
+import errno
 import math
 import os
 import re
@@ -20,9 +24,26 @@ from typing import List, Optional
 
 from judging import runner, verdicts
 
-_NUMBER = re.compile(rb"[+-]?(([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?|inf|infinity|nan)", re.IGNORECASE)
-_SPACE = re.compile(rb"[\t\n\v\f\r ]+")
+_DECIMAL = re.compile(rb"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?")
+_HEXADECIMAL = re.compile(rb"[+-]?0[xX]([0-9a-fA-F]+\.?[0-9a-fA-F]*|\.[0-9a-fA-F]+)([pP][+-]?[0-9]+)?")
+_TOKENS = re.compile(rb"[^\t\n\v\f\r ]+")
 MESSAGE_BYTES = 4096
+# A score is one number; a file much longer than that is not a score.
+SCORE_BYTES = 256
+
+
+def number_of(token: bytes) -> Optional[float]:
+    """The finite value of a token that is a number, else None."""
+    if _DECIMAL.fullmatch(token):
+        value = float(token)
+    elif _HEXADECIMAL.fullmatch(token):
+        try:
+            value = float.fromhex(token.decode("ascii"))
+        except OverflowError:
+            return None
+    else:
+        return None
+    return value if math.isfinite(value) else None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -51,11 +72,10 @@ def comparison_of(flags: List[str]) -> Comparison:
         elif flag in ("float_relative_tolerance", "float_absolute_tolerance", "float_tolerance"):
             if i + 1 == len(flags):
                 raise ValueError("%s wants a number" % flag)
-            try:
-                value = float(flags[i + 1])
-            except ValueError:
+            value = number_of(flags[i + 1].encode(errors="replace"))
+            if value is None:
                 raise ValueError("%s wants a number, not %r" % (flag, flags[i + 1]))
-            if not value >= 0:
+            if value < 0:
                 raise ValueError("%s wants a number that is not negative" % flag)
             if flag != "float_absolute_tolerance":
                 settings["relative"] = value
@@ -73,26 +93,21 @@ def default_compare(output_path, answer_path, how: Comparison) -> Check:
         output = f.read()
     with open(answer_path, "rb") as f:
         answer = f.read()
-    if how.space_change_sensitive:
-        got, want = _SPACE.split(output), _SPACE.split(answer)
-        got_spaces, want_spaces = _SPACE.findall(output), _SPACE.findall(answer)
-    else:
-        got, want = output.split(), answer.split()
-        got_spaces = want_spaces = []
+    got, want = output.split(), answer.split()
     for index, (mine, theirs) in enumerate(zip(got, want)):
         if not _same_token(mine, theirs, how):
             return _wrong("token %d differs: expected %s, found %s" % (index + 1, _quote(theirs), _quote(mine)))
-    if len(got) != len(want):
-        if len(got) < len(want):
-            return _wrong("the output ends after %d tokens, the answer has %d" % (len(got), len(want)))
+    if len(got) < len(want):
+        return _wrong("the output ends after %d tokens, the answer has %d" % (len(got), len(want)))
+    if len(got) > len(want):
         return _wrong("the output has %d tokens, the answer %d: extra %s" % (len(got), len(want),
                                                                           _quote(got[len(want)])))
-    for index, (mine, theirs) in enumerate(zip(got_spaces, want_spaces)):
-        if mine != theirs:
-            return _wrong("white space %d differs: expected %r, found %r" % (index + 1, theirs, mine))
-    if len(got_spaces) != len(want_spaces):
-        return _wrong("white space differs in amount")
-    return Check(verdicts.Verdict("AC"), "%d tokens match" % len([t for t in want if t]))
+    if how.space_change_sensitive:
+        # One run of white space (maybe empty) before each token and one after the last.
+        for index, (mine, theirs) in enumerate(zip(_TOKENS.split(output), _TOKENS.split(answer))):
+            if mine != theirs:
+                return _wrong("white space %d differs: expected %r, found %r" % (index + 1, theirs, mine))
+    return Check(verdicts.Verdict("AC"), "%d tokens match" % len(want))
 
 
 def _wrong(message):
@@ -105,17 +120,15 @@ def _quote(token):
 
 
 def _same_token(mine, theirs, how):
-    if mine == theirs or (not how.case_sensitive and mine.lower() == theirs.lower()):
-        return True
-    if how.relative is None and how.absolute is None:
-        return False
-    if not (_NUMBER.fullmatch(theirs) and _NUMBER.fullmatch(mine)):
-        return False
-    want, got = float(theirs), float(mine)
-    if math.isnan(want) or math.isnan(got):
-        return math.isnan(want) and math.isnan(got)
-    if math.isinf(want) or math.isinf(got):
-        return want == got
+    if how.relative is not None or how.absolute is not None:
+        want = number_of(theirs)
+        if want is not None:
+            got = number_of(mine)
+            return got is not None and _within(got, want, how)
+    return mine == theirs if how.case_sensitive else mine.lower() == theirs.lower()
+
+
+def _within(got, want, how):
     difference = abs(got - want)
     return (how.absolute is not None and difference <= how.absolute) or \
         (how.relative is not None and difference <= how.relative * abs(want))
@@ -144,16 +157,39 @@ def run_validator(validator: ValidatorRun, test, output_path, run_dir, scoring) 
     if outcome.exit_code == 43:
         return Check(verdicts.Verdict("WA"), message)
     score = None
-    if scoring and os.path.isfile(os.path.join(feedback, "score.txt")):
-        with open(os.path.join(feedback, "score.txt"), "rb") as f:
-            text = f.read(256).decode(errors="replace").strip()
+    if scoring:
         try:
-            score = float(text)
-        except ValueError:
-            return Check(verdicts.Verdict("JE", "score.txt holds %r, not a number" % text), message)
-        if not math.isfinite(score):
-            return Check(verdicts.Verdict("JE", "score.txt holds %r, not a finite number" % text), message)
+            score = read_score(os.path.join(feedback, "score.txt"))
+        except ValueError as error:
+            return Check(verdicts.Verdict("JE", str(error)), message)
     return Check(verdicts.Verdict("AC"), message, score)
+
+
+def read_score(path) -> Optional[float]:
+    """The score a validator left, None when it left none; ValueError, naming the file, for
+    anything but a small regular file that holds one finite ASCII decimal number. A validator
+    may leave a FIFO (opened without waiting for a writer) or a link there."""
+    try:
+        f = verdicts.open_regular(path)
+    except FileNotFoundError:
+        return None
+    except OSError as error:
+        if error.errno == errno.ELOOP:
+            raise ValueError("score.txt is a symbolic link")
+        raise ValueError("score.txt cannot be read: %s" % error.strerror)
+    if f is None:
+        raise ValueError("score.txt is not a regular file")
+    with f:
+        data = f.read(SCORE_BYTES + 1)
+    if len(data) > SCORE_BYTES:
+        raise ValueError("score.txt holds more than %d bytes" % SCORE_BYTES)
+    text = data.strip()
+    if not _DECIMAL.fullmatch(text):
+        raise ValueError("score.txt holds %r, not a decimal number" % text.decode(errors="replace"))
+    value = float(text)
+    if not math.isfinite(value):
+        raise ValueError("score.txt holds %r, not a finite number" % text.decode(errors="replace"))
+    return value
 
 
 def _feedback_message(feedback, run_dir):
