@@ -1,9 +1,10 @@
 """What a finished run amounts to, and the record that each run folder keeps of it.
 
 A run that did not end normally within its limits gets one verdict with its cause:
-TL (cpu 2.31 s) or TL (wall 3.00 s), OL, ML, RE (signal 11), RE (exit 3). The order matters: a
-program stopped for its CPU time is a time limit even though a signal ended it, and one killed by
-the file-size limit is an output limit.
+TL (cpu 2.31 s) or TL (wall 3.00 s), OL, ML, RE (signal 11), RE (exit 3). A program that could
+not be started at all is the judge's failure, JE (not started: ...), never the program's. The
+order matters: a program stopped for its CPU time is a time limit even though a signal ended it,
+and one killed by the file-size limit is an output limit.
 
 Memory: the limit is an address-space limit, so a refused allocation shows as a crash, not as a
 measure. A crash counts as ML when the peak resident memory reached the limit or the program's
@@ -31,15 +32,29 @@ class Verdict:
         return "%s (%s)" % (self.code, self.cause) if self.cause else self.code
 
 
+def open_regular(path):
+    """The file open for reading when it is a regular file, None when it is something else (a
+    FIFO would block its reader); OSError when there is nothing to open, or a link. The files
+    read here sit where a program or a validator could have put anything in their place."""
+    fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        return None
+    return os.fdopen(fd, "rb")
+
+
 def tail(path, size=TAIL_BYTES):
-    """The last bytes of a file, or b"" when there is none."""
+    """The last bytes of a regular file, or b"" when there is none."""
     try:
-        with open(path, "rb") as f:
-            f.seek(0, os.SEEK_END)
-            f.seek(max(0, f.tell() - size))
-            return f.read()
+        f = open_regular(path)
     except OSError:
         return b""
+    if f is None:
+        return b""
+    with f:
+        f.seek(0, os.SEEK_END)
+        f.seek(max(0, f.tell() - size))
+        return f.read()
 
 
 def file_size(path):
@@ -54,7 +69,7 @@ def of_run(outcome: runner.Outcome, limits: runner.Limits, stderr_tail=b"", writ
     written: the bytes of output it left, against the output limit (a program may ignore the
     signal and go on with refused writes)."""
     if outcome.start_error is not None:
-        return Verdict("RE", "not started: " + outcome.start_error)
+        return Verdict("JE", "not started: " + outcome.start_error)
     over_cpu = limits.cpu_seconds is not None and (outcome.cpu_seconds > limits.cpu_seconds
                                                    or outcome.signal == signal.SIGXCPU)
     if over_cpu:
