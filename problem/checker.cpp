@@ -1,14 +1,23 @@
 // checker: judges one contestant output of the problem orvels.
 //
-// Command line: <input-file> <output-file> <answer-file> [<result-file> [-appes]].
-// The answer file holds the jury's two numbers; the output file must hold the contestant's two
-// numbers, each a canonical non-negative decimal integer of any length, and nothing else but
-// white space. Numbers are compared as text, which is exact for canonical integers of any size.
+// The answer file holds the jury's two numbers; the contestant's output must hold two numbers,
+// each a canonical non-negative decimal integer of any length, and nothing else but white space.
+// Numbers are compared as text, which is exact for canonical integers of any size.
 //
-// Exit codes: 0 ok; 1 wrong answer (the message names the number that differs and quotes both
-// values, long ones abbreviated, with the first differing digit when the cut hides it); 2 presentation error (a token that is not such a number, a
-// missing token, or anything after the two numbers); 3 a broken answer file or command line.
-// It never writes anything but the verdict line and the optional result file.
+// Verdicts: ok; wrong answer (the message names the number that differs and quotes both values,
+// long ones abbreviated, with the first differing digit when the cut hides it); presentation
+// error (a token that is not such a number, a missing token, or anything after the two numbers);
+// failure (a broken answer file or command line). The source is the same for both protocols the
+// library speaks, and the one the program is built with decides how a verdict reaches the judge:
+//
+//   ejudge, the default: checker <input-file> <output-file> <answer-file> [<result-file> [-appes]]
+//     exits with 0, 1, 2 or 3 for the four verdicts in that order, and writes the verdict line on
+//     standard output, or the message into the result file.
+//   ICPC, with VORPLEX_PROTOCOL_ICPC defined: checker <input> <answer> <feedback-dir> < output
+//     exits with 42 for ok, 43 for a wrong answer or a presentation error and 3 for a failure,
+//     and writes the verdict line on standard output and into <feedback-dir>judgemessage.txt.
+//
+// It writes nothing else.
 #include <vorplex>
 
 #include <cstddef>

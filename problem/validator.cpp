@@ -6,8 +6,11 @@
 // zero, a plus sign, a doubled or trailing space, a CR before the line end, a missing final
 // line end and a missing or extra value are all refused.
 //
-// Exit codes: 0 when the test is valid, writing nothing; 3 with the library's "FAIL <message>
-// (stdin)" line on standard output otherwise. It never reads a file or writes one.
+// A valid test writes nothing; a refused one writes the library's "FAIL <message> (stdin)" line
+// on standard output. The exit codes are those of the protocol the program is built with: 0 for
+// valid and 3 for refused with ejudge's, the default; 42 and 43 with the ICPC one
+// (VORPLEX_PROTOCOL_ICPC defined), whose judges may pass flags, which it ignores. It never reads
+// a file or writes one.
 #include <vorplex>
 
 #include <string>
