@@ -13,18 +13,25 @@ problem.yaml at the top of the archive (the form DOMjudge imports).
 
 From bin_dir it runs only gen (tests 3-12) and orvels_kq (the answers); everything else comes
 from the source tree. DEST must not exist, or be an earlier export, which it recognises by its
-marker file and replaces whole; the same holds for DEST.zip. It never empties or overwrites
-anything else, and a failed export leaves nothing behind. Python 3 standard library only.
+marker file and replaces whole; the same holds for DEST.zip, which must also be a regular file.
+It never empties or overwrites anything else, and an export that fails, or that SIGINT, SIGTERM
+or SIGHUP stops, leaves nothing behind; a stopped one ends with 128 + the signal's number.
+Python 3 standard library only.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import zipfile
+from typing import Any, Dict, Optional
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
@@ -273,6 +280,12 @@ def write_data(package, levels, programs, scratch):
                 f.write(answer)
 
 
+def expected_score_line(score):
+    """DOMjudge reads what follows the marker as the expected score when it is a bare number, and
+    as an expected verdict otherwise: nothing may follow the number."""
+    return "// @EXPECTED_SCORE@: %d\n" % score
+
+
 def write_programs(package):
     version = library_version()
     try:
@@ -291,7 +304,7 @@ def write_programs(package):
     for folder, names in SUBMISSIONS.items():
         for name in names:
             source = self_contained_source(os.path.join(ROOT, "solutions", name + ".cpp"), ["ORVELS_STANDARD_STREAMS"],
-                                           "// @EXPECTED_SCORE@: %d (of 100)\n" % EXPECTED_SCORES[name])
+                                           expected_score_line(EXPECTED_SCORES[name]))
             write_text(os.path.join(package, "submissions", folder, name + ".cpp"), source)
 
 
@@ -320,14 +333,47 @@ def write_zip(package, zip_path):
                     archive.writestr(entry, f.read())
 
 
+def open_regular_file(path):
+    """path opened for reading when it is a regular file and not a link, else None. The open
+    never waits: a FIFO put in place of the file between a check and the open is refused too."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
+    except OSError:
+        return None
+    try:
+        if stat.S_ISREG(os.fstat(fd).st_mode):
+            return os.fdopen(fd, "rb")
+    except OSError:
+        pass
+    os.close(fd)
+    return None
+
+
+def is_regular_file(path):
+    try:
+        return stat.S_ISREG(os.lstat(path).st_mode)
+    except OSError:
+        return False
+
+
 def is_earlier_export(path):
-    marker = os.path.join(path, MARKER)
-    return os.path.isdir(path) and not os.path.islink(path) and os.path.isfile(marker) and read_text(marker) == MARKER_TEXT
+    if not os.path.isdir(path) or os.path.islink(path):
+        return False
+    marker = open_regular_file(os.path.join(path, MARKER))
+    if marker is None:
+        return False
+    with marker:
+        return marker.read(len(MARKER_TEXT) + 1) == MARKER_TEXT.encode("utf-8")
 
 
 def is_earlier_zip(path):
+    # Nothing but a regular file is opened (opening a FIFO waits for a writer, a device may act
+    # on the open); the open cannot wait for one put in its place meanwhile either.
+    archive_file = open_regular_file(path) if is_regular_file(path) else None
+    if archive_file is None:
+        return False
     try:
-        with zipfile.ZipFile(path) as archive:
+        with archive_file, zipfile.ZipFile(archive_file) as archive:
             return archive.read(MARKER).decode("utf-8", "replace") == MARKER_TEXT
     except (OSError, KeyError, zipfile.BadZipFile):
         return False
@@ -340,8 +386,12 @@ def check_destination(dest, make_zip):
                           "names a problem: %s" % name)
     if os.path.lexists(dest) and not is_earlier_export(dest):
         raise ExportError("not an earlier export, left alone: " + dest)
-    if make_zip and os.path.lexists(dest + ".zip") and not is_earlier_zip(dest + ".zip"):
-        raise ExportError("not an earlier export's zip, left alone: " + dest + ".zip")
+    zip_path = dest + ".zip"
+    if make_zip and os.path.lexists(zip_path):
+        if not is_regular_file(zip_path):
+            raise ExportError("not a regular file, left alone: " + zip_path)
+        if not is_earlier_zip(zip_path):
+            raise ExportError("not an earlier export's zip, left alone: " + zip_path)
 
 
 def find_programs(bin_dir):
@@ -354,32 +404,122 @@ def find_programs(bin_dir):
     return programs
 
 
+class StoppedBySignal(SystemExit):
+    """SIGTERM or SIGHUP stopped the export, which cleaned up first. It ends the process with
+    128 + the signal's number, the code a shell gives a program that the signal ended."""
+
+    def __init__(self, number):
+        super().__init__(128 + number)
+        self.number = number
+
+
+class _Stop(BaseException):
+    """Raised by the signal handler in the middle of the work, so that every finally clause
+    runs as on an error; the guard turns it into the exception its caller sees."""
+
+
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+class StopSignalGuard:
+    """While active, SIGINT, SIGTERM and SIGHUP stop the export through an exception rather than
+    ending the process where it stands, which would leave the staging folder behind. Within
+    held() a signal waits for the block's end, so that a step which must not be cut (making the
+    staging folder, moving the package into place, removing the staging folder) completes; a
+    second signal never cuts the clean-up of the first. On leaving, SIGINT becomes the
+    KeyboardInterrupt that Python gives it anyway, the others StoppedBySignal. A signal the
+    process ignores stays ignored (nohup); outside the main thread, where Python cannot take
+    signals, nothing is installed."""
+
+    def __init__(self):
+        self.previous: Dict[int, Any] = {}
+        self.received: Optional[int] = None
+        self.holding = 0
+        self.stop_raised = False
+
+    def __enter__(self):
+        if threading.current_thread() is threading.main_thread():
+            for number in STOP_SIGNALS:
+                handler = signal.getsignal(number)
+                if handler != signal.SIG_IGN:
+                    self.previous[number] = handler
+                    signal.signal(number, self._on_signal)
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        for number, handler in self.previous.items():
+            signal.signal(number, handler)
+        if self.received is None:
+            return False
+        if self.received == signal.SIGINT:
+            raise KeyboardInterrupt from None
+        raise StoppedBySignal(self.received) from None
+
+    def _on_signal(self, number, _frame):
+        if self.received is None:
+            self.received = number
+        if not self.holding:
+            self._stop()
+
+    def _stop(self):
+        if self.received is not None and not self.stop_raised:
+            self.stop_raised = True
+            raise _Stop()
+
+    @contextlib.contextmanager
+    def held(self):
+        self.holding += 1
+        try:
+            yield
+        finally:
+            self.holding -= 1
+        if not self.holding:
+            self._stop()
+
+
 def export_package(bin_dir, dest, make_zip=False):
-    """Writes the package into dest (and dest.zip with make_zip). Raises ExportError."""
+    """Writes the package into dest (and dest.zip with make_zip). Raises ExportError; on SIGINT,
+    SIGTERM or SIGHUP it leaves nothing behind and raises KeyboardInterrupt or StoppedBySignal."""
     dest = os.path.abspath(dest)
     programs = find_programs(bin_dir)
     check_destination(dest, make_zip)
     parent = os.path.dirname(dest)
     if not os.path.isdir(parent):
         raise ExportError("no such folder: " + parent)
-    staging = tempfile.mkdtemp(prefix=".orvels-export-", dir=parent)
-    try:
-        package = os.path.join(staging, "package")
-        os.makedirs(package)
-        write_package(package, programs, os.path.join(staging, "scratch"))
-        if make_zip:
-            write_zip(package, os.path.join(staging, "package.zip"))
-        # Checked again: a folder that appeared meanwhile is still not ours to replace.
-        check_destination(dest, make_zip)
-        if os.path.lexists(dest):
-            shutil.rmtree(dest)
-        os.rename(package, dest)
-        if make_zip:
-            os.replace(os.path.join(staging, "package.zip"), dest + ".zip")
-    except OSError as error:
-        raise ExportError(str(error))
-    finally:
-        shutil.rmtree(staging, ignore_errors=True)
+    with StopSignalGuard() as stop:
+        staging = None
+        try:
+            with stop.held():
+                staging = tempfile.mkdtemp(prefix=".orvels-export-", dir=parent)
+            build_in_staging(staging, programs, make_zip)
+            with stop.held():
+                move_into_place(staging, dest, make_zip)
+        except OSError as error:
+            raise ExportError(str(error))
+        finally:
+            if staging is not None:
+                with stop.held():
+                    shutil.rmtree(staging, ignore_errors=True)
+
+
+def build_in_staging(staging, programs, make_zip):
+    """The package in staging/package, and with make_zip its archive, staging/package.zip: the
+    archive is written beside its destination and renamed into place, never written there."""
+    package = os.path.join(staging, "package")
+    os.makedirs(package)
+    write_package(package, programs, os.path.join(staging, "scratch"))
+    if make_zip:
+        write_zip(package, os.path.join(staging, "package.zip"))
+
+
+def move_into_place(staging, dest, make_zip):
+    # Checked again: a folder that appeared meanwhile is still not ours to replace.
+    check_destination(dest, make_zip)
+    if os.path.lexists(dest):
+        shutil.rmtree(dest)
+    os.rename(os.path.join(staging, "package"), dest)
+    if make_zip:
+        os.replace(os.path.join(staging, "package.zip"), dest + ".zip")
 
 
 def main(argv):
@@ -393,6 +533,9 @@ def main(argv):
     except ExportError as error:
         print("export: %s" % error, file=sys.stderr)
         return 2
+    except KeyboardInterrupt:
+        print("export: interrupted", file=sys.stderr)
+        return 130
     return 0
 
 

@@ -8,11 +8,11 @@ only.
 import argparse
 import os
 import shutil
+import signal
 import sys
 import unittest
 import zipfile
 
-import package_support
 from package_support import export
 
 BIN_DIR = None
@@ -84,6 +84,28 @@ class Destinations(unittest.TestCase):
         self.assertOnlyEntries("orvels", "orvels.zip")
         with zipfile.ZipFile(self.dest + ".zip") as archive:
             self.assertEqual({n: archive.read(n) for n in archive.namelist()}, first)
+
+    def test_a_signal_during_the_move_into_place_waits_for_its_end(self):
+        # Cut between removing the earlier export and renaming the new one, nothing would be left.
+        export.export_package(BIN_DIR, self.dest, True)
+        first = tree(self.dest)
+        move = export.move_into_place
+
+        def signalled_move(*args):
+            signal.raise_signal(signal.SIGTERM)
+            move(*args)
+
+        handlers = [signal.getsignal(n) for n in export.STOP_SIGNALS]
+        export.move_into_place = signalled_move
+        try:
+            with self.assertRaises(export.StoppedBySignal) as stopped:
+                export.export_package(BIN_DIR, self.dest, True)
+        finally:
+            export.move_into_place = move
+        self.assertEqual(stopped.exception.code, 143)
+        self.assertEqual(tree(self.dest), first)
+        self.assertOnlyEntries("orvels", "orvels.zip")
+        self.assertEqual([signal.getsignal(n) for n in export.STOP_SIGNALS], handlers)
 
     def test_a_missing_program_writes_nothing(self):
         with self.assertRaises(export.ExportError):
