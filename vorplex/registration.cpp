@@ -11,6 +11,7 @@
 // are kept for opt<T>, and every verdict also goes to <feedback-dir>judgemessage.txt.
 #include <vorplex>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -75,12 +76,32 @@ const char* usageArguments() { return vorplex_protocol::speaksIcpc() ? icpcUsage
     endProcess(0);
 }
 
+// A standard handle the judge left closed would be taken by the first file opened: the input
+// file on descriptor 0 would then be read as the contestant's output, or a message written into
+// a jury file. Nothing is opened with one of them missing; the judge hears of it as a Fail.
+void refuseClosedStandardHandles() {
+    static const char* const names[] = {"standard input", "standard output", "standard error"};
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            quit(Fail, std::string("The checker was started with its ") + names[descriptor] +
+                           " (descriptor " + std::to_string(descriptor) + ") closed");
+        }
+    }
+}
+
 // The feedback directory is set before any file is opened, so that a jury file that cannot be
-// read is reported there too.
+// read is reported there too. An empty one would leave nowhere to put the message and a partial
+// score, which the judge would then miss without a word.
 void registerIcpcChecker(int argc, char* argv[]) {
     if (argc - 1 < 3) failUsage(true);
     vorplex_protocol::setRole(vorplex_protocol::Role::Checker);
+    if (argv[3][0] == '\0') {
+        quit(Fail,
+             "The feedback directory (the third argument) is empty: the verdict's files "
+             "could not be written");
+    }
     vorplex_protocol::setFeedbackDirectory(argv[3]);
+    refuseClosedStandardHandles();
     std::vector<char*> flags{argv[0]};
     flags.insert(flags.end(), argv + 4, argv + argc);
     vorplex_options::keepArguments(static_cast<int>(flags.size()), flags.data());

@@ -11,6 +11,7 @@
 //   --stdin <path>                standard input opened on <path>, which may be a directory
 //   --stdout <path>               standard output opened for writing on <path>, such as /dev/full
 //   --close-stdout                standard output closed
+//   --close <fd>                  descriptor <fd> closed (0, 1 or 2: a standard handle missing)
 //   --rss-below <KiB>             the program's peak resident size must stay below this
 //
 // The program is looked up in the harness's own folder. The harness writes nothing itself but
@@ -43,6 +44,7 @@ struct Options {
     std::string standardInput;
     std::string standardOutput;
     bool closeStandardOutput = false;
+    std::vector<int> closed;
     long rssBelowKiB = -1;
     std::vector<char*> program;
 };
@@ -137,6 +139,9 @@ Options parse(int argc, char* argv[]) {
             ++i;
         } else if (option == "--close-stdout") {
             options.closeStandardOutput = true;
+        } else if (option == "--close") {
+            options.closed.push_back(std::stoi(value(1)));
+            ++i;
         } else if (option == "--rss-below") {
             options.rssBelowKiB = std::stol(value(1));
             ++i;
@@ -157,6 +162,7 @@ Options parse(int argc, char* argv[]) {
     if (!options.standardOutput.empty())
         redirect(options.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
     if (options.closeStandardOutput) ::close(STDOUT_FILENO);
+    for (const int descriptor : options.closed) ::close(descriptor);
     if (options.nofile >= 0) {
         const rlimit limit{static_cast<rlim_t>(options.nofile),
                            static_cast<rlim_t>(options.nofile)};
