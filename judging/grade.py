@@ -89,7 +89,7 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
 
 def _number(score):
     value = score or 0.0
-    return ("%d" % value) if math.isfinite(value) and value == int(value) else repr(value)
+    return ("%d" % value) if abs(value) < 2 ** 53 and value == int(value) else repr(value)
 
 
 def score_range(config):

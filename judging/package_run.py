@@ -390,6 +390,9 @@ def summarise(submission, runs: Dict[str, TestRun], pkg, tools) -> SubmissionLin
     if final.verdict == "JE" and cause is None and final.test:
         shown = "JE (%s)" % final.test
     first_failure = next((r for r in runs.values() if r.verdict.code != "AC"), None)
+    unstarted = next((r for r in runs.values() if r.not_started), None)
+    if unstarted is not None:  # whatever the grade, it stands on a run that the judge failed
+        shown, cause = str(unstarted.verdict), unstarted
     return SubmissionLine(submission, shown, final.score, slowest, cause, "",
                           failed_test=cause.test if cause is not None else None,
                           first_failure=(first_failure.test, str(first_failure.verdict), first_failure.folder)

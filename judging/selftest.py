@@ -23,9 +23,27 @@ JUNK = [
 _JUNK_TAIL = bytes(_RANDOM.choice(b"0123456789abcdefXYZ !?-+.\n") for _ in range(40)) + b"\n"
 
 
+# A substitution runs on blocks of whole lines of about this size: over a whole test of megabytes,
+# re.sub holds a piece for every match at once, some thirty times the test's size.
+_BLOCK_BYTES = 1 << 16
+
+
 def _sub(pattern, replacement):
+    """The substitution, block by block: each block ends just after a line end, so a match never
+    spans two blocks (no pattern here matches across a line end, or looks past one) and the
+    result is the same bytes as one substitution over the whole."""
     compiled = re.compile(pattern)
-    return lambda data: compiled.sub(replacement, data)
+
+    def alter(data):
+        pieces = []
+        start = 0
+        while start < len(data):
+            end = data.find(b"\n", start + _BLOCK_BYTES)
+            end = len(data) if end < 0 else end + 1
+            pieces.append(compiled.sub(replacement, data[start:end]))
+            start = end
+        return b"".join(pieces)
+    return alter
 
 
 ALTERATIONS = [
