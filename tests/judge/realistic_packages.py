@@ -34,6 +34,7 @@ TWOSUM = {
     "problem.yaml": "name: Two Sums\n" + CREDITS,
     "data/sample/1.in": "1 2\n", "data/sample/1.ans": "3\n",
     "data/secret/01-small.in": "17 25\n", "data/secret/01-small.ans": "42\n",
+    "data/secret/01-small.desc": "Small numbers, nothing to carry beyond one digit.\n",
     "data/secret/02-large.in": "2000000000 1999999999\n", "data/secret/02-large.ans": "3999999999\n",
     "input_validators/validate.py": validator_py(TWO_INTS, "all(0 <= x <= 2 * 10**9 for x in g)"),
     "submissions/accepted/paul.cpp":
@@ -51,6 +52,11 @@ TWOSUM = {
         "    std::io::stdin().read_to_string(&mut s).unwrap();\n"
         "    let v: Vec<i64> = s.split_whitespace().map(|x| x.parse().unwrap()).collect();\n"
         "    println!(\"{}\", v[0] + v[1]);\n}\n",
+    # A program of several files is a folder.
+    "submissions/accepted/split/main.cpp":
+        "#include <cstdio>\n#include \"add.h\"\nint main() { long long a, b; std::scanf(\"%lld %lld\", &a, &b);"
+        " std::printf(\"%lld\\n\", add(a, b)); }\n",
+    "submissions/accepted/split/add.h": "#pragma once\ninline long long add(long long a, long long b) { return a + b; }\n",
     "submissions/accepted/README.md": "Judge solutions. `paul.*` is the reference; the others were tested.\n",
     "submissions/accepted/solution.template": "// Fill in your solution here.\nint main() {}\n",
     "submissions/wrong_answer/int32.cpp":
@@ -312,6 +318,26 @@ LIMITS = {
 }
 
 
+# Leap years: the answer's case and spacing matter (flags of the default comparison).
+LEAP = {
+    "problem.yaml": "name: Leap Day\n" + CREDITS + "validator_flags: case_sensitive space_change_sensitive\n",
+    "data/sample/1.in": "2024\n", "data/sample/1.ans": "Yes\n",
+    "data/sample/2.in": "1900\n", "data/sample/2.ans": "No\n",
+    "data/secret/1.in": "2000\n", "data/secret/1.ans": "Yes\n",
+    "data/secret/2.in": "2023\n", "data/secret/2.ans": "No\n",
+    "input_validators/validate.py": validator_py(r"([1-9][0-9]{3})\n"),
+    "submissions/accepted/leap.py":
+        "y = int(input())\nprint('Yes' if y % 4 == 0 and (y % 100 != 0 or y % 400 == 0) else 'No')\n",
+    "submissions/accepted/leap.c":
+        "#include <stdio.h>\nint main(void) { int y; scanf(\"%d\", &y);"
+        " puts((y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? \"Yes\" : \"No\"); return 0; }\n",
+    "submissions/wrong_answer/shouts.py":
+        "y = int(input())\nprint('YES' if y % 4 == 0 and (y % 100 != 0 or y % 400 == 0) else 'NO')\n",
+    "submissions/wrong_answer/trailing_space.py":
+        "y = int(input())\nprint('Yes ' if y % 4 == 0 and (y % 100 != 0 or y % 400 == 0) else 'No ')\n",
+    "submissions/wrong_answer/every_fourth.py": "print('Yes' if int(input()) % 4 == 0 else 'No')\n",
+}
+
 
 def with_statement(files, title):
     """Real packages carry a statement; the reference tool refuses a name without one."""
@@ -322,4 +348,4 @@ def with_statement(files, title):
 PACKAGES = {name: with_statement(files, title) for name, files, title in (
     ("twosum", TWOSUM, "Two Sums"), ("grid", GRID, "Dark Cells"), ("tolerance", TOLERANCE, "Average Speed"),
     ("seating", SEATING, "No Neighbours"), ("scoring", SCORING, "Triangle Numbers"), ("deep", DEEP, "Long Path"),
-    ("failures", FAILURES, "Repeated Queries"), ("limits", LIMITS, "Sort It"))}
+    ("failures", FAILURES, "Repeated Queries"), ("limits", LIMITS, "Sort It"), ("leap", LEAP, "Leap Day"))}

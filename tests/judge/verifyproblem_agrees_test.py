@@ -165,16 +165,19 @@ def report(name, ref_code, ref_out, code, out):
         # Without a single result line the comparison below would pass on nothing.
         failures.append("%s: no submission results read from verifyproblem (exit %s):\n%s"
                         % (name, ref_code, _indent(ref_out)))
-    if reference and not judged:
+    refused = bool(reference) and not judged
+    if refused:
         failures.append("%s: ./judge judged none of the %d submissions verifyproblem judged (exit %s):\n%s"
                         % (name, len(reference), code, _indent(out)))
-    rows = compare(reference, judged, warnings) if judged else []
+    rows = compare(reference, judged, warnings)
     width = max([len("submission")] + [len(r[0]) for r in rows])
     print("  %s  %-18s  %-18s  %s" % ("submission".ljust(width), "verifyproblem", "./judge", "agree"))
     for row_name, ref_text, mine_text, problem in rows:
+        if refused:
+            mine_text, problem = "refused", "the judge refused the package"
         agreed = "-" if problem is None else ("DIFFERS: " + problem if problem else "yes")
         print("  %s  %-18s  %-18s  %s" % (row_name.ljust(width), ref_text, mine_text, agreed))
-        if problem:
+        if problem and not refused:
             failures.append("%s: %s: verifyproblem %s, ./judge %s (%s)" % (name, row_name, ref_text, mine_text,
                                                                            problem))
     for warning in warnings:
