@@ -271,7 +271,8 @@ def _check_links(root, problems):
     """As the reference tool does: every link must be relative and end inside the package."""
     real_root = os.path.realpath(root)
     for folder, folders, files in os.walk(real_root):
-        for entry in sorted(folders + files):
+        folders[:] = [f for f in folders if NAME.fullmatch(f)]  # auxiliary folders are not there
+        for entry in sorted(e for e in folders + files if NAME.fullmatch(e)):
             path = os.path.join(folder, entry)
             if not os.path.islink(path):
                 continue
@@ -284,6 +285,8 @@ def _check_links(root, problems):
                 problems.append("%s: a link to %s, outside the package" % (where, said))
             elif not os.path.exists(target):
                 problems.append("%s: a link to %s, which does not exist" % (where, said))
+            elif os.path.isdir(target) and os.path.commonpath([target, folder]) == target:
+                problems.append("%s: a link to %s, a folder that holds the link" % (where, said))
 
 
 def _read_group(root, folder, name, inherited, scoring, problems):
@@ -299,6 +302,9 @@ def _read_group(root, folder, name, inherited, scoring, problems):
             if not name and entry not in ("sample", "secret"):
                 problems.append("data/%s/: the test data has only the groups sample and secret" % entry)
                 continue
+            if os.path.islink(path) and os.path.commonpath([os.path.realpath(path), os.path.realpath(folder)]) \
+                    == os.path.realpath(path):
+                continue  # a loop, refused by the check of links
             items.append(_read_group(root, path, child, config, scoring, problems))
         elif entry.endswith(".in") and name:
             answer = path[:-3] + ".ans"

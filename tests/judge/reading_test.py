@@ -272,6 +272,8 @@ def group_structure(args):
         refused_with(args, "link-dangling", sum_package({}, {"data/secret/2.ans": Link("3.ans"),
                                                              "data/secret/2.in": "1 1\n"}),
                      "data/secret/2.ans: a link to 3.ans, which does not exist"),
+        refused_with(args, "link-loop", sum_package({}, {"data/secret/loop": Link("..")}),
+                     "data/secret/loop: a link to .., a folder that holds the link"),
         refused_with(args, "answer-alone", sum_package({}, {"data/secret/2.ans": "3\n"}),
                      "data/secret/2.ans: no input file 2.in"),
     ) if f]
