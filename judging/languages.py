@@ -69,7 +69,7 @@ LANGUAGES = [
     _lang("go", "Go", 400, "*.go", ["go", "build", "-o", "{binary}", "{files}"], ["{binary}"], "go", "golang-go"),
     _lang("haskell", "Haskell", 600, "*.hs *.c",
           ["ghc", "-O2", "-ferror-spans", "-threaded", "-rtsopts", "-tmpdir", "{path}", "-o", "{binary}", "{files}"],
-          ["{binary}", "+RTS", "-M{heap}m", "-K8m", "-RTS"], "ghc", "ghc"),
+          ["{binary}", "+RTS", "-M{memlim}m", "-K8m", "-RTS"], "ghc", "ghc"),
     _lang("java", "Java", 800, "*.java", ["javac"] + list(JAVAC_FLAGS) + ["-sourcepath", "{path}", "-d", "{path}",
                                                                          "{files}"],
           ["java"] + list(JAVA_RUN) + ["-cp", "{path}", "{mainclass}"], "javac", "default-jdk-headless"),

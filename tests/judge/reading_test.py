@@ -182,6 +182,15 @@ def group_languages(args):
                 failures.append("%s without %s: want a warning and no run:\n%s" % (name, TOOLS[language], out))
     if shutil.which("javac") and " AC " not in line_of(out, "accepted/twoclasses"):
         failures.append("the Java folder's main class:\n" + out)
+    absent = [language for language in SUMS if not shutil.which(TOOLS[language])]
+    if absent:  # a validator that cannot be built stops the run, in one line
+        name, source = SUMS[absent[0]]
+        code, out, err, _, _ = judge(args, "validator-absent", sum_package({}, {"input_validators/" + name: source}))
+        said = err.splitlines()[-1:]
+        if code != 2 or out or not said or not said[0].startswith("judge: input validator %s needs %s ("
+                                                                  % (name, TOOLS[absent[0]])) \
+                or not said[0].endswith("), which is not on PATH"):
+            failures.append("a validator whose compiler is absent: exit %d:\n%s%s" % (code, out, err))
     return failures
 
 
