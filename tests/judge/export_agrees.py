@@ -46,8 +46,9 @@ def package_run(args, package):
         raise SystemExit("the package run failed (exit %d):\n%s%s" % (code, out, err))
     verdicts, scores = {}, {}
     for name in SOLUTIONS:
-        folder = next(os.path.join(work, "runs", c, name) for c in os.listdir(os.path.join(work, "runs"))
-                      if os.path.isdir(os.path.join(work, "runs", c, name)))
+        program = name + ".cpp"  # a single-file submission is named with its extension
+        folder = next(os.path.join(work, "runs", c, program) for c in os.listdir(os.path.join(work, "runs"))
+                      if os.path.isdir(os.path.join(work, "runs", c, program)))
         by_test = {}
         for where, _, files in os.walk(folder):
             if "record" in files:
@@ -55,7 +56,7 @@ def package_run(args, package):
                     verdict = f.readline().split()[1]
                 by_test[int(os.path.basename(where))] = verdict
         verdicts[name] = [by_test.get(n) for n in range(1, 18)]
-        line = next((l.split() for l in out.splitlines() if l.split()[:1] and l.split()[0].endswith("/" + name)), [])
+        line = next((l.split() for l in out.splitlines() if l.split()[:1] and l.split()[0].endswith("/" + program)), [])
         scores[name] = int(line[2]) if len(line) > 2 and re.fullmatch(r"[0-9]+", line[2]) else None
     return verdicts, scores
 
