@@ -64,9 +64,7 @@ def missing_tool(program: Program) -> Optional[str]:
         return None
     if program.language == CHECKTESTDATA:
         return CHECKTESTDATA_HELP
-    language = languages.BY_CODE[program.language]
-    return "%s (%s, Debian package %s; scripts/ensure_packages --languages installs it)" % (
-        tool, language.name, language.debian)
+    return "%s (%s)" % (tool, languages.BY_CODE[program.language].how_to_install())
 
 
 def tools_missing(programs):

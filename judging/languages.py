@@ -38,7 +38,7 @@ class Language:
     compile: Optional[Tuple[str, ...]]  # None: nothing to build
     run: Tuple[str, ...]
     tool: str  # looked up on PATH: without it, no program in the language is built
-    debian: str  # the Debian package that brings the tool
+    debian: Optional[str]  # the Debian package that brings the tool, if Debian has one
     shebang: Optional[str] = None  # .py files count for it only with a first line that matches
 
     def sources(self, names: Sequence[str]) -> List[str]:
@@ -52,6 +52,11 @@ class Language:
 
     def installed(self) -> bool:
         return shutil.which(self.tool) is not None
+
+    def how_to_install(self) -> str:
+        if self.debian is None:
+            return "%s, not packaged by Debian" % self.name
+        return "%s, Debian package %s; scripts/ensure_packages --languages installs it" % (self.name, self.debian)
 
 
 def _lang(code, name, priority, files, compile_, run, tool, debian, shebang=None):
@@ -82,6 +87,8 @@ LANGUAGES = [
            '(if (equal (compile-file "{mainfile}") NIL) (sb-ext:exit :code 43) ())'],
           ["sbcl", "--dynamic-space-size", "{heap}MB", "--noinform", "--non-interactive", "--load", "{mainfile}"],
           "sbcl", "sbcl"),
+    _lang("ocaml", "OCaml", 375, "*.ml", ["ocamlopt", "-o", "{binary}", "unix.cmxa", "str.cmxa", "{files}"],
+          ["{binary}"], "ocamlopt", "ocaml-nox"),
     _lang("pascal", "Pascal", 350, "*.pas", ["fpc", "-o{binary}", "-O2", "-XS", "-Xt", "{mainfile}"], ["{binary}"],
           "fpc", "fpc"),
     _lang("php", "PHP", 450, "*.php", ["php", "-n", "-d", "display_errors=stderr", "-d", "html_errors=0", "-l",
@@ -90,8 +97,9 @@ LANGUAGES = [
            "{mainfile}"], "php", "php-cli"),
     _lang("prolog", "Prolog", 100, "*.pl", ["swipl", "-O", "-q", "-g", "main", "-t", "halt", "-o", "{binary}", "-c",
                                             "{files}"], ["{binary}"], "swipl", "swi-prolog-nox"),
-    _lang("python2", "Python 2", 860, "*.py *.py2", ["pypy", "-m", "py_compile", "{files}"], ["pypy", "{mainfile}"],
-          "pypy", "pypy", shebang=r"^#!.*python2\b"),
+    # Debian 12 has no Python 2; the entry keeps python2 files from being run as Python 3.
+    _lang("python2", "Python 2", 860, "*.py *.py2", ["python2", "-m", "py_compile", "{files}"],
+          ["python2", "{mainfile}"], "python2", None, shebang=r"^#!.*python2\b"),
     _lang("python3", "Python 3", 850, "*.py *.py3", ["python3", "-m", "py_compile", "{files}"],
           ["python3", "{mainfile}"], "python3", "python3"),
     _lang("ruby", "Ruby", 650, "*.rb", ["ruby", "-c", "{mainfile}"], ["ruby", "{mainfile}"], "ruby", "ruby"),

@@ -16,7 +16,6 @@ import dataclasses
 import math
 import os
 import re
-import shutil
 from typing import Dict, List, Optional, Union
 
 import yaml
@@ -419,17 +418,16 @@ def _program(root, kind, path, name, found):
             return Program(kind, name, path, CHECKTESTDATA, scripts)
     language = languages.detect(files, lambda f: _first_line(_source(path, f)))
     if language is None:
-        why = "no source in a language the judge knows (%s)" % ", ".join(sorted(languages.BY_CODE))
+        why = "no source in a language the judge knows"
         if kind == "submission":
             found.warnings.append("%s: skipped: %s" % (where, why))
         else:
             found.problems.append("%s: %s" % (where, why))
         return None
     sources = language.sources(files)
-    if kind == "submission" and shutil.which(language.tool) is None:
-        found.warnings.append("%s: skipped: %s needs %s, which is not on PATH (Debian package %s; "
-                              "scripts/ensure_packages --languages installs it)"
-                              % (where, language.name, language.tool, language.debian))
+    if kind == "submission" and not language.installed():
+        found.warnings.append("%s: skipped: %s needs %s, which is not on PATH (%s)"
+                              % (where, language.name, language.tool, language.how_to_install()))
         return None
     return Program(kind, name, path, language.code, sources, _stated_score(path, sources))
 

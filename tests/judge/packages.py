@@ -238,8 +238,7 @@ def group_broken(args):
             "  problem.yaml: unknown key 'colour'\n"
             "  data/secret/1.in: no answer file 1.ans\n"
             "  data/secret/ holds no test (NAME.in with NAME.ans)\n"
-            "  input_validators/notes.txt: no source in a language the judge knows (c, cpp, csharp, go, haskell, "
-            "java, javascript, kotlin, lisp, pascal, php, prolog, python2, python3, ruby, rust, scala)\n")
+            "  input_validators/notes.txt: no source in a language the judge knows\n")
     failures = []
     if code != 2 or out or not err.endswith(want):
         failures.append("exit %d, stdout %r, stderr:\n%s" % (code, out, err))

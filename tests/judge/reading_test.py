@@ -152,7 +152,7 @@ SUMS = {
 }
 TOOLS = {"c": "gcc", "cpp": "g++", "python3": "python3", "java": "javac", "kotlin": "kotlinc", "scala": "scalac",
          "haskell": "ghc", "go": "go", "rust": "rustc", "csharp": "mcs", "pascal": "fpc", "ruby": "ruby",
-         "javascript": "node", "php": "php", "lisp": "sbcl", "python2": "pypy"}
+         "javascript": "node", "php": "php", "lisp": "sbcl", "python2": "python2"}
 JAVA_FOLDER = {
     "submissions/accepted/twoclasses/Adder.java": "class Adder { static long add(long a, long b) { return a + b; } }\n",
     "submissions/accepted/twoclasses/Main.java":
@@ -215,7 +215,7 @@ def group_skipped(args):
             "warning: submissions/slow_accepted/: skipped: not a submission folder of the format " + folders,
             "warning: submissions/wrong_answer/README.md: skipped: " + no_language]
     judged = [line.split()[0] for line in out.splitlines() if line.split()[-1:] in (["ok"], ["MISMATCH"])]
-    if code != 0 or sorted(w.split(" (c, cpp")[0] for w in warnings) != want \
+    if code != 0 or sorted(warnings) != want \
             or judged != ["accepted/sum.cpp", "wrong_answer/off.py"]:
         return ["exit %d, want the warnings\n%s\nand two submissions judged:\n%s%s" % (code, "\n".join(want), out, err)]
     return []
