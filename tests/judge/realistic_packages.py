@@ -4,8 +4,8 @@ checktestdata and Python input validators, a custom output validator, float tole
 scoring problem with groups, deep recursion, output floods and the usual verdicts.
 
 Each package is a table {relative path: text}; verifyproblem_agrees_test.py writes them out.
-Every submission sits in the folder its author would choose, so both judges should agree with
-the claim as well as with each other.
+Submissions sit in the folders their authors would choose; a few are misfiled, as in real
+archives, and the reference tool warns of those.
 """
 
 # The metadata block real packages carry; each package adds its own name and limits.
@@ -31,7 +31,8 @@ TWO_INTS = r"(0|[1-9][0-9]{0,9}) (0|[1-9][0-9]{0,9})\n"
 
 # Two sums: many languages, one stem in two languages, and files that are not programs.
 TWOSUM = {
-    "problem.yaml": "name: Two Sums\n" + CREDITS,
+    "problem.yaml": ("name: Two Sums\n" + CREDITS + "uuid: 3f0c8a52-9d4e-4b7a-8f21-6c5d2e1b9a47\n"
+                     "type: pass-fail\nkeywords: arithmetic, overflow\nvalidation: default\n"),
     "data/sample/1.in": "1 2\n", "data/sample/1.ans": "3\n",
     "data/secret/01-small.in": "17 25\n", "data/secret/01-small.ans": "42\n",
     "data/secret/01-small.desc": "Small numbers, nothing to carry beyond one digit.\n",
@@ -214,6 +215,14 @@ SCORING = {
     "input_validators/validate.py": validator_py(r"([1-9][0-9]{0,9})\n", "g[0] <= 10**9"),
     "submissions/accepted/formula.py": "# @EXPECTED_SCORE@: 100\nn = int(input())\nprint(n * (n + 1) // 2)\n",
     "submissions/partially_accepted/int32.cpp": TRIANGLE_32,
+    # Misfiled by their authors: one left a debug line in for small inputs, which only the sample
+    # has; the other trusted Java's int and scores 30.
+    "submissions/accepted/debug_small.cpp":
+        "#include <cstdio>\nint main() { long long n; std::scanf(\"%lld\", &n);\n"
+        "  if (n < 5) std::printf(\"n = %lld\\n\", n);\n  std::printf(\"%lld\\n\", n * (n + 1) / 2); }\n",
+    "submissions/accepted/Triangle.java":
+        "import java.util.Scanner;\n\npublic class Triangle {\n    public static void main(String[] args) {\n"
+        "        int n = new Scanner(System.in).nextInt();\n        System.out.println(n * (n + 1) / 2);\n    }\n}\n",
     "submissions/wrong_answer/off_by_one.py": "# @EXPECTED_SCORE@: 0\nn = int(input())\nprint(n * (n - 1) // 2)\n",
 }
 
