@@ -127,8 +127,8 @@ def grade(group: Group, result_of: Callable[[TestCase], Result], grader: Grader,
         if result.verdict != "AC" and group.config["on_reject"] == "break":
             break
     judge_error = next((r for r in items if r.verdict == "JE"), None)
-    if judge_error is not None:
-        return judge_error
+    if judge_error is not None:  # no score stands on it
+        return Result("JE", None, judge_error.test)
     flags = str(group.config.get("grader_flags") or "").split()
     if group.config.get("grading") == "custom" and grader.command is not None:
         result = custom_grade(items, flags, grader, group.name)

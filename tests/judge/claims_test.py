@@ -115,6 +115,12 @@ CASES = [
         "wrong_answer/vanishes.cpp": ("JE (not started: ", "-", "NOT JUDGED"),
     }, ["wrong_answer/vanishes.cpp: the judge could not start its run on secret/1, so it has no verdict",
         "judging run NOT CARRIED OUT: the judge could not start the runs of 1 of 2 submissions"]),
+    ("an output validator the judge cannot start", {
+        "problem.yaml": "name: Sum\nvalidation: custom\n",
+        "output_validators/check/build": "#!/bin/sh\n", "output_validators/check/run": "#!/no/such/interpreter\n",
+    }, ["--time-limit", "1"], 2, {
+        "accepted/sum.cpp": ("JE (output validator not started: ", "-", "NOT JUDGED"),
+    }, ["accepted/sum.cpp: the judge could not start its run on sample/1, secret/1, so it has no verdict"]),
 ]
 
 
