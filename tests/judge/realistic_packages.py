@@ -53,6 +53,12 @@ TWOSUM = {
         "    std::io::stdin().read_to_string(&mut s).unwrap();\n"
         "    let v: Vec<i64> = s.split_whitespace().map(|x| x.parse().unwrap()).collect();\n"
         "    println!(\"{}\", v[0] + v[1]);\n}\n",
+    # Run only where their compilers are installed.
+    "submissions/accepted/Sum.kt":
+        "fun main() {\n    val (a, b) = readLine()!!.trim().split(\" \").map { it.toLong() }\n    println(a + b)\n}\n",
+    "submissions/accepted/sum.hs": "main :: IO ()\nmain = interact $ \\s -> show (sum (map read (words s) :: [Integer])) ++ \"\\n\"\n",
+    "submissions/accepted/sum.go":
+        "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tvar a, b int64\n\tfmt.Scan(&a, &b)\n\tfmt.Println(a + b)\n}\n",
     # A program of several files is a folder.
     "submissions/accepted/split/main.cpp":
         "#include <cstdio>\n#include \"add.h\"\nint main() { long long a, b; std::scanf(\"%lld %lld\", &a, &b);"

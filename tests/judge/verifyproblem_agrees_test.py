@@ -6,8 +6,11 @@ the submission what its folder claims". A table per package, a closing line, exi
 disagreement; skipped, exit 0, where verifyproblem is not beside the project.
 
 The judge's verdicts are finer than the reference tool's, which never gives a memory or an
-output verdict (a run over its memory crashes, a flood runs into the time limit): ML agrees
-with RTE and OL with TLE. A submission that one tool cannot run (a language without its
+output verdict (its runs end as TLE, RTE or the validator's answer: a run over its memory
+crashes, a flood runs into the time limit): ML agrees with RTE and OL with TLE. Where the
+reference tool only warns that an accepted submission failed a sample or missed the full score,
+it counts here as not meeting its claim, as the format's "correct for all test cases" says. A
+submission that one tool cannot run (a language without its
 compiler here) is listed and not compared; the judge must then say it skipped it.
 
 Usage: verifyproblem_agrees_test.py --judge PATH --bin DIR --scratch DIR. Standard library only.
@@ -52,7 +55,7 @@ class Outcome:
         self.verdict, self.met, self.score = verdict, met, score
 
     def text(self):
-        score = "" if self.score in (None, "-") else " %s" % self.score
+        score = "" if self.score is None else " %g" % self.score
         return "%s%s %s" % (self.verdict, score, "ok" if self.met else "not-ok")
 
 
@@ -156,7 +159,9 @@ def report(name, ref_code, ref_out, code, out):
     """Prints the package's table; returns its disagreements."""
     reference = reference_outcomes(ref_out)
     judged, warnings = judge_outcomes(out)
-    print("package %s: verifyproblem exit %s, ./judge exit %s" % (name, ref_code, code))
+    print("package %s: verifyproblem exit %s (time limit %s s), ./judge exit %s (time limit %s s)"
+          % (name, ref_code, _found(r"setting timelim to ([0-9.]+) secs", ref_out), code,
+             _found(r"^package .*, time limit ([0-9.]+) s", out)))
     failures = []
     if code is None or ref_code is None:
         failures.append("%s: %s did not finish in %d s" % (name, "./judge" if code is None else "verifyproblem",
@@ -184,6 +189,11 @@ def report(name, ref_code, ref_out, code, out):
         print("  ./judge " + warning)
     print()
     return failures, sum(1 for r in rows if r[3] is not None)
+
+
+def _found(pattern, text):
+    m = re.search(pattern, text, re.M)
+    return m.group(1) if m else "?"
 
 
 def _indent(text):
