@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """./judge PACKAGE_DIR on packages written the way other people write them:
 
+  detect      a program's language and entry file, told as the reference tool tells them
   yaml        malformed problem.yaml and testdata.yaml, and numbers that are not finite, are
               listed package errors (exit 2, no traceback); valid YAML the old reader refused is
               read, and an empty flag value is no flags
@@ -20,6 +21,7 @@ Usage: reading_test.py --judge PATH --bin DIR --scratch DIR [GROUP...]. Standard
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -162,14 +164,18 @@ JAVA_FOLDER = {
 
 
 def group_languages(args):
-    files = {"submissions/accepted/" + name: source for name, source in SUMS.values()}
+    broken = [language for language in SUMS if shutil.which(TOOLS[language]) and not _runs(TOOLS[language])]
+    for language in broken:
+        print("skipped: %s, its %s on PATH does not run" % (language, TOOLS[language]))
+    sums = {language: SUMS[language] for language in SUMS if language not in broken}
+    files = {"submissions/accepted/" + name: source for name, source in sums.values()}
     files.update(JAVA_FOLDER)
     # Virtual machines take a while to start; the time limit is not what this checks.
     code, out, err, _, _ = judge(args, "languages", sum_package(files, {".timelimit": "10\n"}))
     failures = []
     if code != 0:
         failures.append("exit %d:\n%s%s" % (code, out, err))
-    for language, (name, _) in SUMS.items():
+    for language, (name, _) in sums.items():
         line = line_of(out, "accepted/" + name)
         if shutil.which(TOOLS[language]):
             if not line.startswith("accepted/%s " % name) or " AC " not in line or not line.endswith(" ok"):
@@ -182,7 +188,7 @@ def group_languages(args):
                 failures.append("%s without %s: want a warning and no run:\n%s" % (name, TOOLS[language], out))
     if shutil.which("javac") and " AC " not in line_of(out, "accepted/twoclasses"):
         failures.append("the Java folder's main class:\n" + out)
-    absent = [language for language in SUMS if not shutil.which(TOOLS[language])]
+    absent = [language for language in sums if not shutil.which(TOOLS[language])]
     if absent:  # a validator that cannot be built stops the run, in one line
         name, source = SUMS[absent[0]]
         code, out, err, _, _ = judge(args, "validator-absent", sum_package({}, {"input_validators/" + name: source}))
@@ -192,6 +198,13 @@ def group_languages(args):
                 or not said[0].endswith("), which is not on PATH"):
             failures.append("a validator whose compiler is absent: exit %d:\n%s%s" % (code, out, err))
     return failures
+
+
+def _runs(tool):
+    """Whether the tool on PATH answers --version (a version manager's shim may not)."""
+    done = subprocess.run([tool, "-iV" if tool == "fpc" else "--version"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    return done.returncode == 0
 
 
 def group_skipped(args):
@@ -293,7 +306,37 @@ def group_structure(args):
     return failures
 
 
-GROUPS = {"yaml": group_yaml, "languages": group_languages, "skipped": group_skipped, "ctd": group_ctd,
+# (the program's files with their first lines, the language the reference tool's rules give)
+DETECTION = [
+    ({"a.py": "import sys"}, "python3"),
+    ({"a.py": "#!/usr/bin/env python2"}, "python2"),
+    ({"a.py": "#!/usr/bin/python2.7", "b.py": ""}, "python3"),  # b.py counts for Python 3 alone: 2 files to 1
+    ({"a.py": "#!/usr/bin/python2", "b.py": "#!/usr/bin/python2"}, "python2"),
+    ({"a.c": "", "b.cpp": ""}, "cpp"),  # a tie goes to the higher priority
+    ({"a.hs": "", "b.c": ""}, "haskell"),  # Haskell counts .c files too
+    ({"a.c": "", "b.c": "", "x.cpp": ""}, "c"),
+    ({"Main.java": "", "README.md": ""}, "java"),
+    ({"a.C": ""}, "cpp"), ({"a.cl": ""}, "lisp"), ({"a.py2": ""}, "python2"),
+    ({"README.md": "", "a.disabled": ""}, None),
+]
+
+
+def group_detect(args):
+    sys.path.insert(0, PROJECT)
+    from judging import languages
+    failures = []
+    for files, want in DETECTION:
+        found = languages.detect(sorted(files), lambda name: files[name] + "\n")
+        if (found.code if found else None) != want:
+            failures.append("%s: want %s, got %s" % (sorted(files), want, found.code if found else None))
+    for sources, want in ((["b.java", "a.java"], "a.java"), (["Solver.java", "MAIN.java"], "MAIN.java"),
+                          (["x/main.py", "a.py"], "x/main.py")):
+        if languages.main_file(sources) != want:
+            failures.append("the entry of %s: want %s, got %s" % (sources, want, languages.main_file(sources)))
+    return failures
+
+
+GROUPS = {"detect": group_detect, "yaml": group_yaml, "languages": group_languages, "skipped": group_skipped, "ctd": group_ctd,
           "structure": group_structure}
 
 
