@@ -173,9 +173,13 @@ def load_yaml(path):
 
 
 def _check_keys(document):
-    pending = [document]
+    # Aliases let a small file name one collection many times over: each is looked at once.
+    pending, seen = [document], set()
     while pending:
         value = pending.pop()
+        if id(value) in seen:
+            continue
+        seen.add(id(value))
         if isinstance(value, dict):
             for key in value:
                 if not isinstance(key, str):

@@ -65,6 +65,9 @@ def refused_with(args, name, files, want, env=None):
 
 
 NESTED = "".join(" " * depth + "k%d:\n" % depth for depth in range(3000))
+# Nine levels of nine aliases each: valid YAML that names one list 9 ** 9 times.
+ALIASES = "lol:\n  l0: &l0 [x, x, x, x, x, x, x, x, x]\n" + "".join(
+    "  l%d: &l%d [%s]\n" % (level, level, ", ".join(["*l%d" % (level - 1)] * 9)) for level in range(1, 9))
 SCORING = "name: Sum\ntype: scoring\n"
 # (name, files to put in the sum package, the problem line the judge must list)
 MALFORMED = [
@@ -75,6 +78,7 @@ MALFORMED = [
     ("tab", {"problem.yaml": "name: Sum\nlimits:\n\tmemory: 512\n"}, "problem.yaml: not valid YAML: line 3: "),
     ("bad-utf8", {"problem.yaml": b"name: Sum \xff\n"}, "problem.yaml: not UTF-8 (byte 10)"),
     ("testdata-colon", {"data/secret/testdata.yaml": ": x\n"}, "data/secret/testdata.yaml: not valid YAML: line 1: "),
+    ("aliases", {"problem.yaml": ALIASES}, "problem.yaml: unknown key 'lol'"),
     ("flags-list", {"problem.yaml": "name: Sum\nvalidator_flags: [a, b]\n"},
      "problem.yaml: validator_flags must be a string of flags"),
 ]
