@@ -16,6 +16,7 @@ import dataclasses
 import math
 import os
 import re
+import reprlib
 from typing import Dict, List, Optional, Union
 
 import yaml
@@ -38,6 +39,9 @@ FLAG_KEYS = ("grader_flags", "input_validator_flags", "output_validator_flags")
 # The folders of example submissions, in the order they are judged and reported.
 CATEGORIES = ["accepted", "partially_accepted", "wrong_answer", "time_limit_exceeded", "run_time_error"]
 CHECKTESTDATA = "checktestdata"  # the language of a .ctd input validator
+# A value quoted in a message: a few levels and items of it, however large the YAML made it.
+SHOWN = reprlib.Repr()
+SHOWN.maxlevel, SHOWN.maxstring, SHOWN.maxother = 2, 80, 80
 EXPECTED_SCORE = re.compile(rb"@EXPECTED_SCORE@\s*:\s*(-?[0-9]+(?:\.[0-9]+)?)")
 
 
@@ -183,7 +187,7 @@ def _check_keys(document):
         if isinstance(value, dict):
             for key in value:
                 if not isinstance(key, str):
-                    raise ValueError("the key %r is not a string" % (key,))
+                    raise ValueError("the key %s is not a string" % SHOWN.repr(key))
             pending += value.values()
         elif isinstance(value, list):
             pending += value
@@ -205,7 +209,10 @@ def _problem_config(root, problems):
 
 
 def _words(value, default):
-    return str(default if value is None else value).split()
+    """The words of a string setting; a value of another kind is one word that no rule allows."""
+    if value is None:
+        return default.split()
+    return value.split() if isinstance(value, str) else [SHOWN.repr(value)]
 
 
 def _flags(value, where, problems):
@@ -239,7 +246,7 @@ def _limits(given, problems):
         if key not in LIMIT_DEFAULTS and key not in ("validation_passes",):
             problems.append("problem.yaml: unknown limit %r" % key)
         elif not finite_number(value) or not value > 0:
-            problems.append("problem.yaml: limit %s must be a positive finite number, not %r" % (key, value))
+            problems.append("problem.yaml: limit %s must be a positive finite number, not %s" % (key, SHOWN.repr(value)))
         else:
             limits[key] = value
     return limits
@@ -248,18 +255,19 @@ def _limits(given, problems):
 def _check_problem_settings(config, validation, scoring, objective, problems):
     version = config.get("problem_format_version", "legacy")
     if version not in ("legacy", "legacy-icpc"):
-        problems.append("problem.yaml: problem_format_version %r is not the legacy format" % version)
+        problems.append("problem.yaml: problem_format_version %s is not the legacy format" % SHOWN.repr(version))
     if config.get("type", "pass-fail") not in ("pass-fail", "scoring"):
-        problems.append("problem.yaml: type must be pass-fail or scoring, not %r" % config.get("type"))
+        problems.append("problem.yaml: type must be pass-fail or scoring, not %s" % SHOWN.repr(config.get("type")))
     extras = validation[1:]
     if validation[:1] not in (["default"], ["custom"]) or any(v not in ("score", "interactive") for v in extras):
-        problems.append("problem.yaml: validation %r is not \"default\" or \"custom [score]\"" % " ".join(validation))
+        problems.append("problem.yaml: validation %s is not \"default\" or \"custom [score]\""
+                        % SHOWN.repr(" ".join(validation)))
     if "interactive" in validation:
         problems.append("problem.yaml: interactive problems are not judged here")
     if "score" in validation and not scoring:
         problems.append("problem.yaml: validation score is only for scoring problems")
     if objective not in ("min", "max"):
-        problems.append("problem.yaml: grading objective must be min or max, not %r" % objective)
+        problems.append("problem.yaml: grading objective must be min or max, not %s" % SHOWN.repr(objective))
 
 
 def _entries(folder):
@@ -342,10 +350,10 @@ def _testdata(root, path, scoring, problems):
             problems.append("%s: %s is only for scoring problems" % (where, key))
     for key in ("accept_score", "reject_score"):
         if key in settings and not finite_number(settings[key]):
-            problems.append("%s: %s must be a finite number, not %r" % (where, key, settings[key]))
+            problems.append("%s: %s must be a finite number, not %s" % (where, key, SHOWN.repr(settings[key])))
     if "range" in settings and not _valid_range(settings["range"]):
-        problems.append("%s: range must be two numbers, the lower first (-inf and +inf allowed as bounds), not %r"
-                        % (where, settings["range"]))
+        problems.append("%s: range must be two numbers, the lower first (-inf and +inf allowed as bounds), not %s"
+                        % (where, SHOWN.repr(settings["range"])))
     for key in FLAG_KEYS:
         if key in settings:
             settings[key] = _flag_setting(settings[key], "%s: %s" % (where, key), problems)

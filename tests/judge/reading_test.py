@@ -79,6 +79,8 @@ MALFORMED = [
     ("bad-utf8", {"problem.yaml": b"name: Sum \xff\n"}, "problem.yaml: not UTF-8 (byte 10)"),
     ("testdata-colon", {"data/secret/testdata.yaml": ": x\n"}, "data/secret/testdata.yaml: not valid YAML: line 1: "),
     ("aliases", {"problem.yaml": ALIASES}, "problem.yaml: unknown key 'lol'"),
+    ("aliases-quoted", {"problem.yaml": ALIASES + "limits:\n  memory: *l8\n"},
+     "problem.yaml: limit memory must be a positive finite number, not [[[...], "),
     ("flags-list", {"problem.yaml": "name: Sum\nvalidator_flags: [a, b]\n"},
      "problem.yaml: validator_flags must be a string of flags"),
 ]
