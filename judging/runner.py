@@ -11,7 +11,10 @@ judge over a pipe. The judge waits for nothing else.
 
 Limits: CPU time as RLIMIT_CPU (a little above the limit, so that a loop is stopped by the
 kernel; the verdict compares the measured time with the limit itself), memory as RLIMIT_AS,
-output as RLIMIT_FSIZE on every file the program writes, no core files.
+output as RLIMIT_FSIZE on every file the program writes, no core files, and the stack as large
+as the environment allows (deep recursion is a fair way to solve a problem; the memory limit
+still bounds it). A limit above the hard limit of the judge's own environment cannot be granted:
+runs get the hard limit instead, and the judge says so once on standard error.
 """
 
 import ctypes
@@ -22,8 +25,10 @@ import os
 import resource
 import select
 import signal
+import sys
+import threading
 import time
-from typing import Dict, List, Optional
+from typing import Callable, Dict, List, Optional, Tuple
 
 PR_SET_CHILD_SUBREAPER = 36
 _LIBC = ctypes.CDLL(None, use_errno=True)
@@ -83,12 +88,14 @@ def signal_name(number):
 
 def run(request: Request) -> Outcome:
     """Run one program to its end or its cap; safe to call from several threads at once."""
+    settings, notes = applied_limits(request.limits, _hard_limit)
+    _say_once(notes)
     read_end, write_end = os.pipe()
     supervisor = os.fork()
     if supervisor == 0:
         try:
             os.close(read_end)
-            _supervise(request, write_end)
+            _supervise(request, settings, write_end)
         finally:
             os._exit(70)
     os.close(write_end)
@@ -103,7 +110,7 @@ def run(request: Request) -> Outcome:
         return Outcome(None, None, 0.0, 0.0, 0, False, "the supervisor failed", None, 0)
 
 
-def _supervise(request, report_fd):
+def _supervise(request, settings, report_fd):
     # Descriptors of other runs, opened by other threads of the judge, must not be held here: a
     # reader waiting for the end of its report would wait for this run too.
     _close_all_but(report_fd)
@@ -117,7 +124,7 @@ def _supervise(request, report_fd):
     child = os.fork()
     if child == 0:
         os.close(exec_read)
-        _start_program(request, exec_write)
+        _start_program(request, settings, exec_write)
     os.close(exec_write)
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda *_: _kill(child, group=True))
@@ -156,7 +163,7 @@ def _close_all_but(keep):
     os.closerange(keep + 1, limit)
 
 
-def _start_program(request, exec_write):
+def _start_program(request, settings, exec_write):
     """In the forked child: streams, folder, limits, then exec. Never returns."""
     try:
         os.setpgid(0, 0)
@@ -171,7 +178,8 @@ def _start_program(request, exec_write):
             os.dup2(fd, number)
         _close_all_but(exec_write)
         os.chdir(request.cwd)
-        _set_limits(request.limits)
+        for number, soft, hard in settings:
+            resource.setrlimit(number, (soft, hard))
         env = request.env if request.env is not None else os.environ
         # The output's identity is taken before the program runs (it may put a link in its place);
         # the CPU time spent here, in the judge's forked image, is not the program's.
@@ -185,15 +193,74 @@ def _start_program(request, exec_write):
     os._exit(127)
 
 
-def _set_limits(limits):
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+Setting = Tuple[int, int, int]  # (resource, soft, hard)
+_INFINITY = resource.RLIM_INFINITY
+_MIB = 1 << 20
+
+
+def applied_limits(limits: Limits, hard_limit: Callable[[int], int]) -> Tuple[List[Setting], List[Tuple[int, str]]]:
+    """The resource limits a run gets, each capped at the hard limit that hard_limit(resource)
+    gives (no process may raise it), and a note on each cap that takes something from the run."""
+    wanted = [(resource.RLIMIT_CORE, 0, 0), (resource.RLIMIT_STACK, _INFINITY, _INFINITY)]
     if limits.cpu_seconds is not None:
         soft = int(math.ceil(limits.cpu_seconds)) + 1
-        resource.setrlimit(resource.RLIMIT_CPU, (soft, soft + 1))
+        wanted.append((resource.RLIMIT_CPU, soft, soft + 1))
     if limits.output_bytes is not None:
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limits.output_bytes, limits.output_bytes))
+        wanted.append((resource.RLIMIT_FSIZE, limits.output_bytes, limits.output_bytes))
     if limits.memory_bytes is not None:
-        resource.setrlimit(resource.RLIMIT_AS, (limits.memory_bytes, limits.memory_bytes))
+        wanted.append((resource.RLIMIT_AS, limits.memory_bytes, limits.memory_bytes))
+    settings, notes = [], []
+    for number, soft, hard in wanted:
+        ceiling = hard_limit(number)
+        settings.append((number, _lower(soft, ceiling), _lower(hard, ceiling)))
+        if _lower(soft, ceiling) != soft:
+            notes.append((number, _cap_note(number, soft, ceiling)))
+    return settings, notes
+
+
+def _lower(value, ceiling):
+    if ceiling == _INFINITY:
+        return value
+    return ceiling if value == _INFINITY else min(value, ceiling)
+
+
+_WHAT = {resource.RLIMIT_STACK: "stack limit", resource.RLIMIT_CPU: "CPU time cut-off",
+         resource.RLIMIT_FSIZE: "output limit", resource.RLIMIT_AS: "memory limit"}
+
+
+def _amount(number, value):
+    if value == _INFINITY:
+        return "unlimited"
+    if number == resource.RLIMIT_CPU:
+        return "%d s" % value
+    return "%d MiB" % (value // _MIB) if value % _MIB == 0 else "%d bytes" % value
+
+
+def _cap_note(number, wanted, ceiling):
+    if wanted == _INFINITY:
+        return "the %s of runs is this environment's hard limit %s, not unlimited" % (
+            _WHAT[number], _amount(number, ceiling))
+    return "the %s %s is above this environment's hard limit %s; runs get %s" % (
+        _WHAT[number], _amount(number, wanted), _amount(number, ceiling), _amount(number, ceiling))
+
+
+def _hard_limit(number):
+    return resource.getrlimit(number)[1]
+
+
+_said: set = set()
+_said_lock = threading.Lock()
+
+
+def _say_once(notes):
+    """Each kind of cap is told once per judge process, however many runs it takes from."""
+    for number, text in notes:
+        with _said_lock:
+            if number in _said:
+                continue
+            _said.add(number)
+            sys.stderr.write("judge: %s\n" % text)
+            sys.stderr.flush()
 
 
 def _wait_capped(child, deadline):
@@ -223,9 +290,14 @@ def _wait_capped(child, deadline):
 
 
 def _kill(pid, group=False):
-    try:
-        if group:
+    # Apart: a program that has moved itself into another group leaves no group of its number
+    # to kill, and must be killed all the same.
+    if group:
+        try:
             os.killpg(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    try:
         os.kill(pid, signal.SIGKILL)
     except OSError:
         pass
