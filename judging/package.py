@@ -246,7 +246,8 @@ def _limits(given, problems):
         if key not in LIMIT_DEFAULTS and key not in ("validation_passes",):
             problems.append("problem.yaml: unknown limit %r" % key)
         elif not finite_number(value) or not value > 0:
-            problems.append("problem.yaml: limit %s must be a positive finite number, not %s" % (key, SHOWN.repr(value)))
+            problems.append("problem.yaml: limit %s must be a positive finite number, not %s"
+                            % (key, SHOWN.repr(value)))
         else:
             limits[key] = value
     return limits

@@ -154,7 +154,8 @@ SUMS = {
     "ruby": ("sum.rb", "a, b = gets.split.map(&:to_i)\nputs a + b\n"),
     "javascript": ("sum.js", "const [a, b] = require('fs').readFileSync(0, 'utf8').trim().split(/\\s+/).map(BigInt);\n"
                              "console.log(String(a + b));\n"),
-    "php": ("sum.php", "<?php\n[$a, $b] = array_map('intval', explode(' ', trim(fgets(STDIN))));\necho $a + $b, \"\\n\";\n"),
+    "php": ("sum.php", "<?php\n[$a, $b] = array_map('intval', explode(' ', trim(fgets(STDIN))));\n"
+                       "echo $a + $b, \"\\n\";\n"),
     "lisp": ("sum.lisp", '(let ((a (read)) (b (read))) (format t "~a~%" (+ a b)))\n'),
     "python2": ("old.py", "#!/usr/bin/env python2\na, b = map(int, raw_input().split())\nprint a + b\n"),
 }
@@ -342,8 +343,8 @@ def group_detect(args):
     return failures
 
 
-GROUPS = {"detect": group_detect, "yaml": group_yaml, "languages": group_languages, "skipped": group_skipped, "ctd": group_ctd,
-          "structure": group_structure}
+GROUPS = {"detect": group_detect, "yaml": group_yaml, "languages": group_languages, "skipped": group_skipped,
+          "ctd": group_ctd, "structure": group_structure}
 
 
 def main():
