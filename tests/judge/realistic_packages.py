@@ -8,6 +8,13 @@ Submissions sit in the folders their authors would choose; a few are misfiled, a
 archives, and the reference tool warns of those.
 """
 
+class Link:
+    """A symbolic link inside a package, to `target` relative to the link's own folder."""
+
+    def __init__(self, target):
+        self.target = target
+
+
 # The metadata block real packages carry; each package adds its own name and limits.
 CREDITS = ("author: Åsa Lindqvist and Tomas Berg\n"
            "source: Nordic Autumn Cup 2024\n"
@@ -107,6 +114,8 @@ GRID = {
     "submissions/accepted/count.cpp": COUNT_CPP,
     "submissions/accepted/count.py":
         "import sys\nprint(sys.stdin.read().split('\\n', 1)[1].count('#'))\n",
+    # Written on another system: CR LF line ends.
+    "submissions/accepted/count_crlf.cpp": COUNT_CPP.replace("\n", "\r\n"),
     "submissions/wrong_answer/rows.py":
         "import sys\nrows = sys.stdin.read().split()[2:]\nprint(sum('#' in r for r in rows))\n",
     "submissions/rejected/zero.py": "print(0)\n",
@@ -212,13 +221,15 @@ SCORING = {
     "data/testdata.yaml": "on_reject: continue\nrange: 0 100\ngrader_flags: accept_if_any_accepted\n",
     "data/sample/testdata.yaml": "accept_score: 0\n",
     "data/sample/1.in": "3\n", "data/sample/1.ans": "6\n",
-    "data/secret/small/testdata.yaml": "accept_score: 15\nrange: 0 30\ngrader_flags: sum\n",
+    "data/secret/small/testdata.yaml": ("accept_score: 15\nrange: 0 30\ngrader_flags: sum\n"
+                                        "input_validator_flags: small\n"),
     "data/secret/small/1.in": "10\n", "data/secret/small/1.ans": "55\n",
     "data/secret/small/2.in": "1000\n", "data/secret/small/2.ans": "500500\n",
     "data/secret/large/testdata.yaml": "accept_score: 35\nrange: 0 70\ngrader_flags: sum\n",
     "data/secret/large/1.in": "1000000\n", "data/secret/large/1.ans": "500000500000\n",
     "data/secret/large/2.in": "1000000000\n", "data/secret/large/2.ans": "500000000500000000\n",
-    "input_validators/validate.py": validator_py(r"([1-9][0-9]{0,9})\n", "g[0] <= 10**9"),
+    "input_validators/validate.py": validator_py(r"([1-9][0-9]{0,9})\n",
+                                                 "g[0] <= (1000 if 'small' in sys.argv[1:] else 10**9)"),
     "submissions/accepted/formula.py": "# @EXPECTED_SCORE@: 100\nn = int(input())\nprint(n * (n + 1) // 2)\n",
     "submissions/partially_accepted/int32.cpp": TRIANGLE_32,
     # Misfiled by their authors: one left a debug line in for small inputs, which only the sample
@@ -301,6 +312,9 @@ FAILURES = {
         "public class Throws {\n    public static void main(String[] args) {\n"
         "        throw new IllegalStateException(\"not written yet\");\n    }\n}\n",
     "submissions/wrong_answer/from_zero.py": "for i in range(int(input())):\n    print(i)\n",
+    # Wrong on the sample, which comes first; it would crash on the largest test.
+    "submissions/wrong_answer/crashes_later.py":
+        "n = int(input())\nassert n < 50, 'table too small'\nfor i in range(n):\n    print(i)\n",
 }
 
 SLOW_SORT_PY = """\
@@ -319,6 +333,8 @@ LIMITS = {
     ".timelimit": "2\n",
     "data/sample/1.in": "3\n3 1 2\n", "data/sample/1.ans": "1 2 3\n",
     "data/secret/1.in": "1\n7\n", "data/secret/1.ans": "7\n",
+    # The sample is judged again among the secret tests, as a link rather than a copy.
+    "data/secret/0-sample.in": Link("../sample/1.in"), "data/secret/0-sample.ans": Link("../sample/1.ans"),
     "data/secret/2.in": "30000\n" + " ".join(str((i * 7919) % 30011) for i in range(30000)) + "\n",
     "data/secret/2.ans": " ".join(str(x) for x in sorted((i * 7919) % 30011 for i in range(30000))) + "\n",
     "input_validators/validate.py": validator_py(r"([1-9][0-9]{0,4})\n((?:0|[1-9][0-9]{0,5})(?: (?:0|[1-9][0-9]{0,5}))*)\n",

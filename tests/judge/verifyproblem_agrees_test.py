@@ -10,8 +10,9 @@ output verdict (its runs end as TLE, RTE or the validator's answer: a run over i
 crashes, a flood runs into the time limit): ML agrees with RTE and OL with TLE. Where the
 reference tool only warns that an accepted submission failed a sample or missed the full score,
 it counts here as not meeting its claim, as the format's "correct for all test cases" says. A
-submission that one tool cannot run (a language without its
-compiler here) is listed and not compared; the judge must then say it skipped it.
+submission that one tool cannot run (a language without its compiler here) is listed and not
+compared; the judge must then say it skipped it, and a build failure where the reference tool
+finds no compiler counts against the judge, which is to skip what it cannot run.
 
 Usage: verifyproblem_agrees_test.py --judge PATH --bin DIR --scratch DIR. Standard library only.
 """
@@ -25,8 +26,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from packages import write_tree  # noqa: E402
-from realistic_packages import PACKAGES  # noqa: E402
+from realistic_packages import PACKAGES, Link  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(ROOT, "..", "shared", "tools")
@@ -45,6 +45,8 @@ AS_THE_REFERENCE_SAYS = {"AC": "AC", "WA": "WA", "TL": "TLE", "RE": "RTE", "ML":
 VP_RESULT = re.compile(r"^(?:ERROR |WARNING )?\s*(AC|PAC|WA|RTE|TLE) submission (\S+) \(.*?\) "
                        r"(OK: |OK with extra time: |got |was fully accepted: )([A-Z]+)(?: \((-?[0-9.]+)\))?(.*)$")
 VP_NOT_MET = re.compile(r"^WARNING (AC|PAC) submission (\S+) \(.*?\) (did not attain full score|got [A-Z]+ on sample)")
+VP_COMPILE_ERROR = re.compile(r"^ERROR Compile error for (AC|PAC|WA|RTE|TLE) submission (\S+) ")
+NO_COMPILER = "no compiler"  # what the reference tool says of a language whose compiler is absent
 JUDGE_ROW = re.compile(r"^(\S+/\S+)\s+([A-Z]+)\b.*?\s(\S+)\s+(\S+)\s+[0-9.]+ s\s+(ok|MISMATCH)$")
 
 
@@ -55,6 +57,8 @@ class Outcome:
         self.verdict, self.met, self.score = verdict, met, score
 
     def text(self):
+        if self.verdict == NO_COMPILER:
+            return self.verdict
         score = "" if self.score is None else " %g" % self.score
         return "%s%s %s" % (self.verdict, score, "ok" if self.met else "not-ok")
 
@@ -63,6 +67,12 @@ def reference_outcomes(output):
     """{folder/name: Outcome} from verifyproblem's per-submission lines."""
     found, not_met = {}, set()
     for line in output.splitlines():
+        failed = VP_COMPILE_ERROR.match(line)
+        if failed:
+            absent = "could not find compiler" in line
+            found[FOLDER_OF_CLAIM[failed.group(1)] + "/" + failed.group(2)] = Outcome(
+                NO_COMPILER if absent else "CE", False)
+            continue
         warned = VP_NOT_MET.match(line)
         if warned:
             not_met.add(FOLDER_OF_CLAIM[warned.group(1)] + "/" + warned.group(2))
@@ -118,7 +128,13 @@ def compare(reference, judged, warnings):
                          None if named else "the judge neither ran nor named it"))
             continue
         matched.add(mine_name)
-        rows.append((name, ref.text(), judged[mine_name].text(), difference(ref, judged[mine_name])))
+        mine = judged[mine_name]
+        if ref.verdict != NO_COMPILER:
+            rows.append((name, ref.text(), mine.text(), difference(ref, mine)))
+        elif mine.verdict == "CE":
+            rows.append((name, ref.text(), mine.text(), "a build failure where the compiler is missing"))
+        else:
+            rows.append((name, ref.text(), mine.text(), None))
     rows += [(name, "-", judged[name].text(), None) for name in sorted(set(judged) - matched)]
     return rows
 
@@ -143,10 +159,22 @@ def run(cmd, env, cwd):
     return done.returncode, done.stdout.decode(errors="replace")
 
 
-def judge_package(args, env, name, package):
+def write_package(root, files):
+    for path, content in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        if isinstance(content, Link):
+            os.symlink(content.target, full)
+        else:
+            with open(full, "w", newline="") as f:
+                f.write(content)
+
+
+def judge_package(args, envs, name, package):
+    env, reference_env = envs
     verifyproblem = os.path.join(TOOLS, "verifyproblem")
     ref_code, ref_out = run([verifyproblem, package, "-p", "config", "validators", "graders", "data",
-                             "submissions"], env, args.scratch)
+                             "submissions"], reference_env, args.scratch)
     code, out = run([args.judge, package, "--work", os.path.join(args.scratch, "work", name), "-j", "2"],
                     env, args.scratch)
     for tool, text in (("verifyproblem", ref_out), ("judge", out)):
@@ -201,32 +229,35 @@ def _indent(text):
 
 
 def prepare(args):
-    """Both tools' checktestdata, and the reference tool's Java fitted to this machine's JDK.
+    """Both tools' checktestdata, and the reference tool's Java fitted to this machine's JDK;
+    returns the environments of the judge and of the reference tool, and the packages' folder.
 
     The judge finds `checktestdata` on PATH. The reference tool runs `python3 -m checktestdata`,
-    so a module of that name hands the call to the same program. The reference tool reads a
-    languages.yaml beside the package folder over its own; its Java entry asks javac for release
-    21, which an older JDK refuses, and the compile error would keep the Java submissions out."""
+    so a module of that name hands the call to the same program. The reference tool reads its
+    user's languages.yaml over its own; its Java entry asks javac for release 21, which an older
+    JDK refuses, and the compile error would keep every Java submission out of the comparison."""
     tools = os.path.join(args.scratch, "tools")
     os.makedirs(os.path.join(tools, "checktestdata"))
-    os.symlink(os.path.abspath(os.path.join(TOOLS, "checktestdata")), os.path.join(tools, "checktestdata-cmd"))
     os.makedirs(os.path.join(args.scratch, "bin"))
-    os.symlink(os.path.join(tools, "checktestdata-cmd"), os.path.join(args.scratch, "bin", "checktestdata"))
+    os.symlink(os.path.abspath(os.path.join(TOOLS, "checktestdata")), os.path.join(args.scratch, "bin", "checktestdata"))
     with open(os.path.join(tools, "checktestdata", "__main__.py"), "w") as f:
         f.write("import os, sys\nos.execvp('checktestdata', ['checktestdata'] + sys.argv[1:])\n")
-    env = dict(os.environ, NO_COLOR="1",
-               PATH=os.path.join(args.scratch, "bin") + os.pathsep + os.environ.get("PATH", ""),
-               PYTHONPATH=tools + (os.pathsep + os.environ["PYTHONPATH"] if os.environ.get("PYTHONPATH") else ""))
-    packages = os.path.join(args.scratch, "packages")
-    os.makedirs(packages)
-    with open(os.path.join(packages, "languages.yaml"), "w") as f:
+    config = os.path.join(args.scratch, "config", "problemtools")
+    os.makedirs(config)
+    with open(os.path.join(config, "languages.yaml"), "w") as f:
         f.write("java:\n  compile: 'javac -encoding UTF-8 -sourcepath {path} -d {path} {files}'\n")
+    env = dict(os.environ, NO_COLOR="1",
+               PATH=os.path.join(args.scratch, "bin") + os.pathsep + os.environ.get("PATH", ""))
+    reference_env = dict(env, XDG_CONFIG_HOME=os.path.join(args.scratch, "config"),
+                         PYTHONPATH=os.pathsep.join(filter(None, [tools, os.environ.get("PYTHONPATH")])))
     # First uses build both tools in their caches; once, before the runs share them.
     subprocess.run([os.path.join(TOOLS, "checktestdata"), "--help"], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, env=env)
     subprocess.run([os.path.join(TOOLS, "verifyproblem"), "--help"], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, env=env)
-    return env, packages
+                   stderr=subprocess.DEVNULL, env=reference_env)
+    packages = os.path.join(args.scratch, "packages")
+    os.makedirs(packages)
+    return env, reference_env, packages
 
 
 def main():
@@ -243,17 +274,17 @@ def main():
     args.scratch = os.path.abspath(args.scratch)
     shutil.rmtree(args.scratch, ignore_errors=True)
     os.makedirs(args.scratch)
-    env, folder = prepare(args)
+    env, reference_env, folder = prepare(args)
     jobs = []
     for name, files in PACKAGES.items():
-        write_tree(os.path.join(folder, name), files)
+        write_package(os.path.join(folder, name), files)
         jobs.append((name, os.path.join(folder, name)))
     jobs += [(name, os.path.join(EXAMPLES, name)) for name in LEGACY_EXAMPLES
              if os.path.isdir(os.path.join(EXAMPLES, name))]
     if args.only:
         jobs = [job for job in jobs if job[0] in args.only]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        results = list(pool.map(lambda job: judge_package(args, env, *job), jobs))
+        results = list(pool.map(lambda job: judge_package(args, (env, reference_env), *job), jobs))
     failures, compared = [], 0
     for result in results:
         found, count = report(*result)
