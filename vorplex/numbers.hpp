@@ -26,6 +26,12 @@ namespace vorplex_numbers {
 // No integer token is longer: 19 digits and a sign, or 20 digits that the wrap test refuses.
 constexpr std::size_t maxIntegerLength = 20;
 
+// The integer readers read a token on to this length and no further: one longer is refused as
+// any token past 20 bytes is, quoted by its first bytes and the last bytes read, so that an
+// endless token (a pipe of digits, /dev/zero) is decided too. Shorter tokens are quoted by their
+// true end.
+constexpr std::size_t longestIntegerScan = std::size_t{1} << 28;  // 256 MiB
+
 // A canonical decimal 64-bit integer, by the one-pass rules with the wrap test from 19 bytes on.
 long long parseInteger(InStream& stream, const char* token, std::size_t length);
 

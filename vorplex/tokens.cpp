@@ -87,7 +87,7 @@ void expectTokenStart(InStream& stream) {
 }
 
 // Hands the token's bytes to `take` piece by piece, as they lie in the buffer, up to the blank
-// or the end of the file after it; the blank stays unread.
+// or the end of the file after it, or until `take` answers false; the blank stays unread.
 template <typename Take>
 void forEachTokenPiece(InStream& stream, Take take) {
     unsigned char*& cursor = StreamAccess::cursor(stream);
@@ -95,7 +95,8 @@ void forEachTokenPiece(InStream& stream, Take take) {
     for (;;) {
         const unsigned char* const start = cursor;
         while (cursor != limit && !isBlank(*cursor)) ++cursor;
-        take(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start));
+        if (!take(reinterpret_cast<const char*>(start), static_cast<std::size_t>(cursor - start)))
+            break;
         if (cursor != limit) break;
         if (StreamAccess::refillAndPeek(stream) < 0) break;
     }
@@ -131,6 +132,7 @@ IntegerToken scanIntegerToken(InStream& stream) {
             token.tail.append(piece, length);
             if (token.tail.size() > quotedTail) token.tail.erase(0, token.tail.size() - quotedTail);
         }
+        return token.length < vorplex_numbers::longestIntegerScan;
     });
     return token;
 }
@@ -175,6 +177,7 @@ std::string InStream::scanToken() {
     try {
         forEachTokenPiece(*this, [&token](const char* piece, std::size_t length) {
             token.append(piece, length);
+            return true;
         });
     } catch (const std::bad_alloc&) {
         const std::size_t held = token.size();

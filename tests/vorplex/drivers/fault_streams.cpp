@@ -5,6 +5,7 @@
 //   mkdir:<path>     a directory takes the name
 //   reopen:<stream>  input, output or answer is reopened from the start
 //   int:<stream>     one 32-bit integer is read from that stream
+//   long:<stream>    one 64-bit integer is read from that stream
 //   ints:<stream>    32-bit integers are read from that stream up to its end
 //   closefd:<stream> the descriptor under the stream is closed, so that its next read fails
 //   ok               the run ends with Ok, "read to the end"
@@ -43,6 +44,8 @@ void carryOut(const std::string& action) {
         streamNamed(operand).reopen();
     } else if (verb == "int") {
         streamNamed(operand).readInt();
+    } else if (verb == "long") {
+        streamNamed(operand).readLong();
     } else if (verb == "ints") {
         InStream& stream = streamNamed(operand);
         while (!stream.atFileEndAfterBlanks()) stream.readInt();

@@ -9,6 +9,8 @@
 //                                 (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that mode 000 refuses
 //   --nofile <n>                  at most n open file descriptors (RLIMIT_NOFILE)
 //   --stdin <path>                standard input opened on <path>, which may be a directory
+//   --stdin-endless <text>        standard input a pipe that <text> is written into over and over
+//                                 until the program stops reading
 //   --stdout <path>               standard output opened for writing on <path>, such as /dev/full
 //   --close-stdout                standard output closed
 //   --close <fd>                  descriptor <fd> closed (0, 1 or 2: a standard handle missing)
@@ -42,6 +44,7 @@ struct Options {
     bool noDac = false;
     long nofile = -1;
     std::string standardInput;
+    std::string endlessInput;
     std::string standardOutput;
     bool closeStandardOutput = false;
     std::vector<int> closed;
@@ -134,6 +137,9 @@ Options parse(int argc, char* argv[]) {
         } else if (option == "--stdin") {
             options.standardInput = value(1);
             ++i;
+        } else if (option == "--stdin-endless") {
+            options.endlessInput = driver_support::decodeEscapes(value(1));
+            ++i;
         } else if (option == "--stdout") {
             options.standardOutput = value(1);
             ++i;
@@ -155,10 +161,34 @@ Options parse(int argc, char* argv[]) {
     return options;
 }
 
+// A writer that never stops: it ends when the program's end of the pipe closes (SIGPIPE).
+void feedEndlessly(const std::string& text) {
+    int ends[2];
+    if (text.empty() || pipe(ends) != 0) complain("cannot make the endless input", 126);
+    const pid_t writer = fork();
+    if (writer < 0) complain("cannot fork", 126);
+    if (writer == 0) {
+        // Holding none of the program's other channels, so that they end when the program does.
+        ::close(ends[0]);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        std::signal(SIGPIPE, SIG_DFL);
+        std::string block;
+        while (block.size() < 65536) block += text;
+        for (;;) {
+            if (::write(ends[1], block.data(), block.size()) < 0) std::_Exit(0);
+        }
+    }
+    ::close(ends[1]);
+    if (dup2(ends[0], STDIN_FILENO) < 0) complain("cannot make the endless input", 126);
+    ::close(ends[0]);
+}
+
 [[noreturn]] void runProgram(const Options& options) {
     if (options.noDac && !dropPermissionOverride())
         complain("root cannot be refused a file here, skipped", 77);
     if (!options.standardInput.empty()) redirect(options.standardInput, O_RDONLY, STDIN_FILENO);
+    if (!options.endlessInput.empty()) feedEndlessly(options.endlessInput);
     if (!options.standardOutput.empty())
         redirect(options.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
     if (options.closeStandardOutput) ::close(STDOUT_FILENO);
