@@ -124,6 +124,12 @@ std::string toText(long value) { return integerText(value); }
 
 std::string toText(long long value) { return integerText(value); }
 
+std::string toText(unsigned int value) { return integerText(value); }
+
+std::string toText(unsigned long value) { return integerText(value); }
+
+std::string toText(unsigned long long value) { return integerText(value); }
+
 std::string toText(double value) {
     // to_chars with a precision writes what printf's %g writes in the C locale, whatever the
     // global locale is; a double needs at most 13 bytes this way ("-1.23457e+308").

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "internal.hpp"
 #include "pattern_program.hpp"
@@ -212,35 +214,6 @@ private:
         }
         std::stable_sort(members.begin(), members.end(), signedLess);
         node.allowedChars = std::move(members);
-        PatternAccess::ByteClass& set = PatternAccess::byteClass(node);
-        for (const char c : node.allowedChars) {
-            const unsigned byte = static_cast<unsigned char>(c);
-            set.memberBits[byte >> 6] |= std::uint64_t{1} << (byte & 63);
-        }
-        describeAsRanges(set);
-    }
-
-    static void describeAsRanges(PatternAccess::ByteClass& set) {
-        int runs = 0;
-        for (int byte = 0; byte < 256;) {
-            if (!vorplex_internal::isMember(set, static_cast<unsigned char>(byte))) {
-                ++byte;
-                continue;
-            }
-            int last = byte;
-            while (last + 1 < 256 &&
-                   vorplex_internal::isMember(set, static_cast<unsigned char>(last + 1)))
-                ++last;
-            if (runs == 4) {
-                set.rangeCount = 0;
-                return;
-            }
-            set.rangeLow[runs] = static_cast<unsigned char>(byte);
-            set.rangeWidth[runs] = static_cast<unsigned char>(last - byte);
-            ++runs;
-            byte = last + 1;
-        }
-        set.rangeCount = runs;
     }
 
     // Every byte 0 to 254 that is not a member; 255 is never in a negated class.
@@ -266,6 +239,7 @@ private:
             return;
         }
         if (!unescapedAt(pos, end, '{')) return;
+        PatternAccess::countsWritten(node) = true;
         ++pos;
         std::vector<std::string> parts;
         std::string part;
@@ -329,19 +303,72 @@ pattern::~pattern() {
     }
 }
 
+namespace {
+
+constexpr const char* nextSignature = "pattern::next(random_t& rnd): ";
+
+// A count of 2147483647 stands for no upper bound, however the text spelled it; one that came
+// from {...} is named as the count it was written as, not as the "*" it was not.
+[[noreturn]] void failUnbounded(const pattern& node) {
+    if (PatternAccess::countsWritten(node)) {
+        reportFailure(std::string(nextSignature) + "can't process the count " +
+                      toText(unboundedCount) +
+                      " for generation: it stands for no upper bound, the largest count is " +
+                      toText(unboundedCount - 1));
+    }
+    reportFailure(std::string(nextSignature) + "can't process character '*' for generation");
+}
+
+// The count is drawn as next(minCount, maxCount) does, whose 32-bit width cannot hold a range
+// of more than 2147483647 counts.
+void checkCountRange(const pattern& node) {
+    const long long width = static_cast<long long>(node.maxCount) - node.minCount + 1;
+    if (width > unboundedCount) {
+        reportFailure(std::string(nextSignature) + "can't draw a count from " +
+                      toText(node.minCount) + " to " + toText(node.maxCount) +
+                      " for generation: the range holds more than " + toText(unboundedCount) +
+                      " counts");
+    }
+}
+
+// Room for count more bytes, growing geometrically so that a long sequence of single bytes is
+// not copied at every step; a string that cannot be held ends the run naming its length.
+void makeRoom(std::string& result, int count) {
+    const std::size_t needed = result.size() + static_cast<std::size_t>(count);
+    if (needed <= result.capacity()) return;
+    try {
+        result.reserve(std::max(needed, 2 * result.capacity()));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (needed <= result.capacity()) return;
+    try {
+        result.reserve(needed);
+        return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    std::string().swap(result);
+    reportFailure(std::string(nextSignature) + "can not hold a string of " +
+                  std::to_string(needed) + " bytes in memory");
+}
+
+}  // namespace
+
 std::string pattern::next(random_t& source) const {
     std::string result;
     const pattern* node = this;
     for (;;) {
-        if (node->maxCount == unboundedCount) {
-            reportFailure(
-                "pattern::next(random_t& rnd): can't process character '*' for generation");
-        }
+        if (node->maxCount == unboundedCount) failUnbounded(*node);
         if (node->maxCount > 0) {
-            // The width maxCount - minCount + 1 is taken in 32 bits: one that does not fit ends
-            // the run in the random source's own check instead of overflowing.
+            checkCountRange(*node);
             const int count = source.next(node->minCount, node->maxCount);
             const int classSize = static_cast<int>(node->allowedChars.size());
+            if (count > 0 && classSize == 0) {
+                reportFailure(std::string(nextSignature) +
+                              "can't generate a character of an empty class");
+            }
+            if (count > 0) makeRoom(result, count);
             for (int k = 0; k < count; ++k)
                 result += node->allowedChars[static_cast<std::size_t>(source.next(classSize))];
         }

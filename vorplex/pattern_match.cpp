@@ -114,11 +114,16 @@ std::size_t memberRun(const Set& set, const unsigned char* s, std::size_t limit)
     }
 }
 
+// The walk of a tree reads each node's class from allowedChars as it stands, whatever built or
+// changed it: what next() draws from is what matches.
+bool inClassOf(const pattern& node, unsigned char c) {
+    return std::memchr(node.allowedChars.data(), c, node.allowedChars.size()) != nullptr;
+}
+
 // Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
 // a call for each alternative that the next byte already rules out.
 bool ruledOutAt(const pattern& node, const unsigned char* s, std::size_t size, std::size_t p) {
-    return node.maxCount > 0 && node.minCount > 0 &&
-           (p == size || !isMember(PatternAccess::byteClass(node), s[p]));
+    return node.maxCount > 0 && node.minCount > 0 && (p == size || !inClassOf(node, s[p]));
 }
 
 // match(node, s, p) with the tail call into a single child turned into a loop.
@@ -126,15 +131,18 @@ bool matchesFrom(const pattern* node, const unsigned char* s, std::size_t size, 
     for (;;) {
         if (node->maxCount == 1 && node->minCount == 1) {
             // One byte of the class, as every literal byte of a pattern is.
-            if (p == size || !isMember(PatternAccess::byteClass(*node), s[p])) return false;
+            if (p == size || !inClassOf(*node, s[p])) return false;
             ++p;
         } else if (node->maxCount > 0) {
             // The run can stop at maxCount: counting further only decides "shorter than
-            // minCount", and minCount <= maxCount.
-            const std::size_t limit = std::min(size - p, static_cast<std::size_t>(node->maxCount));
-            const std::size_t run = memberRun(PatternAccess::byteClass(*node), s + p, limit);
+            // minCount", and minCount <= maxCount (a tree built by hand may break that, and the
+            // run is then simply shorter than minCount).
+            const std::size_t limit = std::min(
+                size - p, static_cast<std::size_t>(std::max(node->maxCount, node->minCount)));
+            const std::size_t run =
+                memberRun(vorplex_internal::classOfMembers(node->allowedChars), s + p, limit);
             if (static_cast<long long>(run) < node->minCount) return false;
-            p += run;
+            p += std::min(run, static_cast<std::size_t>(node->maxCount));
         }
         const pattern* child = node->subpatterns.data();
         const pattern* const last = child + node->subpatterns.size();
@@ -508,10 +516,21 @@ std::string mismatchMessage(const char* kind, const char* namedKind, const std::
 
 bool pattern::fullyMatches(const std::string& s) const {
     const auto* subject = reinterpret_cast<const unsigned char*>(s.data());
-    if (matchProgram != nullptr)
+    if (matchProgram != nullptr && vorplex_internal::describesTree(*matchProgram, *this))
         return runsFrom<false>(matchProgram->steps.data(), subject, subject + s.size());
     return matchesFrom(this, subject, s.size(), 0);
 }
+
+namespace {
+
+// A pattern of the reading cache is compiled there and never changed, so its program serves.
+bool cachedPatternMatches(const pattern& compiled, const std::string& s) {
+    const auto* subject = reinterpret_cast<const unsigned char*>(s.data());
+    return runsFrom<false>(PatternAccess::program(compiled)->steps.data(), subject,
+                           subject + s.size());
+}
+
+}  // namespace
 
 namespace {
 
@@ -552,7 +571,8 @@ VORPLEX_HOT_INLINE std::string readLineMatching(InStream& stream, const Text& pt
         }
     }
     std::string line = stream.readLine();
-    if (!compiled.fullyMatches(line)) quitMismatch(stream, "Line", "Line", line, ptrn, name);
+    if (!cachedPatternMatches(compiled, line))
+        quitMismatch(stream, "Line", "Line", line, ptrn, name);
     return line;
 }
 
@@ -560,7 +580,7 @@ template <typename Text>
 std::string scanTokenMatching(InStream& stream, const Text& ptrn, const std::string* name) {
     const pattern& compiled = compiledPattern(ptrn);
     std::string token = stream.scanToken();
-    if (!compiled.fullyMatches(token))
+    if (!cachedPatternMatches(compiled, token))
         quitMismatch(stream, "Token", "Token parameter", token, ptrn, name);
     return token;
 }

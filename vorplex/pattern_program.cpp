@@ -26,7 +26,7 @@ using Step = MatchProgram::Step;
 // recurse. The steps hold pointers into the program, filled in once nothing grows any more.
 class ProgramBuilder {
 public:
-    static std::shared_ptr<const MatchProgram> build(const pattern& root) {
+    static std::shared_ptr<MatchProgram> build(const pattern& root) {
         auto program = std::make_shared<MatchProgram>();
         ProgramBuilder builder(*program);
         std::vector<Pending> pending{{&root, noEntry}};
@@ -82,12 +82,13 @@ private:
                     program.bytes += static_cast<char>(only);
                     consumed = true;
                 } else {
-                    const bool shortRun =
-                        node->maxCount < 8 && PatternAccess::byteClass(*node).rangeCount == 1;
+                    const MatchProgram::ByteClass set =
+                        vorplex_internal::classOfMembers(node->allowedChars);
+                    const bool shortRun = node->maxCount < 8 && set.rangeCount == 1;
                     Step step = stepOf(single ? Op::OneOf : shortRun ? Op::ShortRun : Op::Run);
                     step.minCount = node->minCount;
                     step.maxCount = node->maxCount;
-                    step.set = classOf(*node);
+                    step.set = set;
                     std::memset(step.runLow, step.set.rangeLow[0], sizeof step.runLow);
                     std::memset(step.runWidth, step.set.rangeWidth[0], sizeof step.runWidth);
                     program.steps.push_back(step);
@@ -120,22 +121,15 @@ private:
         }
     }
 
-    // The one byte value of the class, or -1 when it has none or several.
+    // The one byte value of the class, or -1 when it has none or several (duplicates of one
+    // byte are that one byte).
     static int soleMember(const pattern& node) {
-        int only = -1;
-        for (int word = 0; word < 4; ++word) {
-            const std::uint64_t bits = PatternAccess::byteClass(node).memberBits[word];
-            if (bits == 0) continue;
-            if ((bits & (bits - 1)) != 0 || only >= 0) return -1;
-            int bit = 0;
-            while (((bits >> bit) & 1u) == 0) ++bit;
-            only = word * 64 + bit;
+        const std::string& members = node.allowedChars;
+        if (members.empty()) return -1;
+        for (const char c : members) {
+            if (c != members.front()) return -1;
         }
-        return only;
-    }
-
-    static MatchProgram::ByteClass classOf(const pattern& node) {
-        return PatternAccess::byteClass(node);
+        return static_cast<unsigned char>(members.front());
     }
 
     void link() {
@@ -207,8 +201,73 @@ private:
     }
 };
 
+using NodeShape = MatchProgram::NodeShape;
+
+// Sequences are chains of single children, walked in loops; only alternatives recurse.
+void recordShape(const pattern* node, std::vector<NodeShape>& shape) {
+    for (;;) {
+        shape.push_back(
+            {node->allowedChars, node->minCount, node->maxCount, node->subpatterns.size()});
+        const std::vector<pattern>& children = node->subpatterns;
+        if (children.empty()) return;
+        for (std::size_t k = 0; k + 1 < children.size(); ++k) recordShape(&children[k], shape);
+        node = &children.back();
+    }
+}
+
+bool sameShape(const pattern* node, const NodeShape*& at, const NodeShape* end) {
+    for (;;) {
+        if (at == end) return false;
+        const NodeShape& recorded = *at++;
+        const std::vector<pattern>& children = node->subpatterns;
+        if (node->minCount != recorded.minCount || node->maxCount != recorded.maxCount ||
+            children.size() != recorded.childCount || node->allowedChars != recorded.allowedChars)
+            return false;
+        if (children.empty()) return true;
+        for (std::size_t k = 0; k + 1 < children.size(); ++k) {
+            if (!sameShape(&children[k], at, end)) return false;
+        }
+        node = &children.back();
+    }
+}
+
 }  // namespace
 
+PatternAccess::ByteClass vorplex_internal::classOfMembers(const std::string& members) {
+    PatternAccess::ByteClass set{};
+    for (const char c : members) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        set.memberBits[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+    }
+    int runs = 0;
+    for (int byte = 0; byte < 256;) {
+        if (!isMember(set, static_cast<unsigned char>(byte))) {
+            ++byte;
+            continue;
+        }
+        int last = byte;
+        while (last + 1 < 256 && isMember(set, static_cast<unsigned char>(last + 1))) ++last;
+        if (runs == 4) {
+            set.rangeCount = 0;
+            return set;
+        }
+        set.rangeLow[runs] = static_cast<unsigned char>(byte);
+        set.rangeWidth[runs] = static_cast<unsigned char>(last - byte);
+        ++runs;
+        byte = last + 1;
+    }
+    set.rangeCount = runs;
+    return set;
+}
+
 std::shared_ptr<const MatchProgram> vorplex_internal::buildMatchProgram(const pattern& root) {
-    return ProgramBuilder::build(root);
+    const std::shared_ptr<MatchProgram> program = ProgramBuilder::build(root);
+    recordShape(&root, program->shape);
+    return program;
+}
+
+bool vorplex_internal::describesTree(const MatchProgram& program, const pattern& root) {
+    const NodeShape* at = program.shape.data();
+    const NodeShape* const end = at + program.shape.size();
+    return sameShape(&root, at, end) && at == end;
 }

@@ -19,12 +19,12 @@ namespace vorplex_internal {
 // and the matcher, and for the tests that look at them.
 struct PatternAccess {
     using ByteClass = pattern::ByteClass;
-    static ByteClass& byteClass(pattern& node) { return node.byteClass; }
-    static const ByteClass& byteClass(const pattern& node) { return node.byteClass; }
     static std::shared_ptr<const MatchProgram>& program(pattern& node) { return node.matchProgram; }
     static const std::shared_ptr<const MatchProgram>& program(const pattern& node) {
         return node.matchProgram;
     }
+    static bool& countsWritten(pattern& node) { return node.countsWritten; }
+    static bool countsWritten(const pattern& node) { return node.countsWritten; }
 };
 
 // The program is a list of steps. A sequence is its steps one after another; a run of single
@@ -67,6 +67,16 @@ struct MatchProgram {
     static constexpr std::uint32_t maxTabledChoice = 64;
     static constexpr std::size_t maxTables = 256;
 
+    // A node's public fields as the program was laid out from them, node before its children,
+    // a first child's whole subtree before the second child.
+    struct NodeShape {
+        std::string allowedChars;
+        int minCount;
+        int maxCount;
+        std::size_t childCount;
+    };
+
+    std::vector<NodeShape> shape;
     std::vector<Step> steps;
     std::string bytes;
     std::vector<std::uint32_t> entrySteps;  // while building: the step each entry points at
@@ -93,8 +103,14 @@ inline int lowestBit(std::uint64_t bits) {
 #endif
 }
 
+// The class of the members as the matcher tests it: its bits, and its runs of byte values.
+PatternAccess::ByteClass classOfMembers(const std::string& members);
+
 // Lays a compiled tree out as the flat program that matching runs.
 std::shared_ptr<const MatchProgram> buildMatchProgram(const pattern& root);
+
+// Whether the tree holds exactly the public fields the program was laid out from.
+bool describesTree(const MatchProgram& program, const pattern& root);
 
 }  // namespace vorplex_internal
 

@@ -5,6 +5,8 @@
 #include <vorplex>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <numeric>
 #include <unordered_set>
 
@@ -23,9 +25,32 @@ std::uint64_t seedValueOf(char byte) {
     return value < 0x80u ? value : value + 0xFFFFFF00u;
 }
 
+// Lets go of what distinct holds before the report, which needs memory of its own.
+[[noreturn]] void failDistinctMemory(int k, std::vector<long long>& values,
+                                     std::vector<std::uint64_t>& chosen,
+                                     std::unordered_set<std::uint64_t>& taken) {
+    std::vector<long long>().swap(values);
+    std::vector<std::uint64_t>().swap(chosen);
+    std::unordered_set<std::uint64_t>().swap(taken);
+    reportFailure("random_t::distinct(int k, long long a, long long b): can not hold k = " +
+                  std::to_string(k) + " values in memory");
+}
+
 }  // namespace
 
 void random_t::failNonPositive() { reportFailure("random_t::next(int n): n must be positive"); }
+
+void random_t::failReversed(int a, int b) {
+    reportFailure("random_t::next(int a, int b): needs a <= b, but a = " + toText(a) +
+                  " and b = " + toText(b));
+}
+
+void random_t::failMixedSigns(const std::string& a, const std::string& b) {
+    reportFailure(
+        "random_t::next(long long a, long long b): needs both ends in the range of long "
+        "long, but a = " +
+        a + " and b = " + b);
+}
 
 void random_t::failEmptyContainer() {
     reportFailure("random_t::any(container): the container is empty");
@@ -58,6 +83,16 @@ long long random_t::next(long long a, long long b) {
     // The sum wraps modulo 2^64 on purpose: it lands in [a, b] read back as signed.
     const std::uint64_t drawn = static_cast<std::uint64_t>(a) + nextBelow(width);
     return static_cast<long long>(drawn);
+}
+
+unsigned long long random_t::next(unsigned long long a, unsigned long long b) {
+    if (a > b) {
+        reportFailure(
+            "random_t::next(unsigned long long a, unsigned long long b): needs a <= b, but a = " +
+            toText(a) + " and b = " + toText(b));
+    }
+    // The width b - a + 1 is 0 for the full range, which nextBelow takes as 2^64.
+    return a + nextBelow(b - a + 1);
 }
 
 double random_t::next(double a, double b) {
@@ -98,22 +133,30 @@ std::vector<long long> random_t::distinct(int k, long long a, long long b) {
     // Floyd's sampling: offsets j from count - k to count - 1 (mod 2^64), each time the draw t in
     // [0, j] or, when t is taken already, j itself. Every set of k offsets is equally likely; the
     // shuffle then makes every order equally likely.
+    // Everything is reserved before the first draw: the values, the offsets taken and a table
+    // of their bucket heads, so a k too large for memory ends here, naming k, and not midway.
+    std::vector<long long> values;
     std::vector<std::uint64_t> chosen;
-    chosen.reserve(static_cast<std::size_t>(k));
     std::unordered_set<std::uint64_t> taken;
-    taken.reserve(static_cast<std::size_t>(k));
-    for (std::uint64_t j = count - static_cast<std::uint64_t>(k); j != count; ++j) {
-        std::uint64_t t = nextBelow(j + 1);
-        // Every offset taken so far is below j, so j itself is always free.
-        if (!taken.insert(t).second) {
-            t = j;
-            taken.insert(j);
+    try {
+        values.reserve(static_cast<std::size_t>(k));
+        chosen.reserve(static_cast<std::size_t>(k));
+        taken.reserve(static_cast<std::size_t>(k));
+        for (std::uint64_t j = count - static_cast<std::uint64_t>(k); j != count; ++j) {
+            std::uint64_t t = nextBelow(j + 1);
+            // Every offset taken so far is below j, so j itself is always free.
+            if (!taken.insert(t).second) {
+                t = j;
+                taken.insert(j);
+            }
+            chosen.push_back(t);
         }
-        chosen.push_back(t);
+    } catch (const std::bad_alloc&) {
+        failDistinctMemory(k, values, chosen, taken);
+    } catch (const std::length_error&) {
+        failDistinctMemory(k, values, chosen, taken);
     }
     shuffle(chosen.begin(), chosen.end());
-    std::vector<long long> values;
-    values.reserve(chosen.size());
     for (const std::uint64_t offset : chosen)
         values.push_back(static_cast<long long>(static_cast<std::uint64_t>(a) + offset));
     return values;

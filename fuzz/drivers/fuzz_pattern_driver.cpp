@@ -44,18 +44,12 @@ bool inClass(const pattern& node, unsigned char c) {
     return node.allowedChars.find(static_cast<char>(c)) != std::string::npos;
 }
 
-// The class as the tree stores it: sorted by signed byte value, and the same set as the bits.
+// The class as the tree stores it: sorted by signed byte value.
 void checkNode(const pattern& node) {
     for (std::size_t i = 1; i < node.allowedChars.size(); ++i) {
         require(static_cast<signed char>(node.allowedChars[i - 1]) <=
                     static_cast<signed char>(node.allowedChars[i]),
                 "class not in signed order");
-    }
-    for (int c = 0; c < 256; ++c) {
-        const bool bit = vorplex_internal::isMember(
-            vorplex_internal::PatternAccess::byteClass(node), static_cast<unsigned char>(c));
-        require(bit == inClass(node, static_cast<unsigned char>(c)),
-                "membership bits differ from the class");
     }
 }
 
@@ -117,14 +111,22 @@ Generation referenceGeneration(const pattern& root, random_t& source) {
     };
     for (;;) {
         if (node->maxCount == unbounded) {
-            g.failure = "pattern::next(random_t& rnd): can't process character '*' for generation";
+            g.failure = vorplex_internal::PatternAccess::countsWritten(*node)
+                            ? "pattern::next(random_t& rnd): can't process the count 2147483647 "
+                              "for generation: it stands for no upper bound, the largest count "
+                              "is 2147483646"
+                            : "pattern::next(random_t& rnd): can't process character '*' for "
+                              "generation";
             return g;
         }
         if (node->maxCount > 0) {
             const int width = static_cast<int>(static_cast<std::uint32_t>(node->maxCount) -
                                                static_cast<std::uint32_t>(node->minCount) + 1u);
             if (width <= 0) {
-                g.failure = "random_t::next(int n): n must be positive";
+                g.failure = "pattern::next(random_t& rnd): can't draw a count from " +
+                            std::to_string(node->minCount) + " to " +
+                            std::to_string(node->maxCount) +
+                            " for generation: the range holds more than 2147483647 counts";
                 return g;
             }
             const int count = node->minCount + source.next(width);
@@ -134,7 +136,8 @@ Generation referenceGeneration(const pattern& root, random_t& source) {
             }
             for (int k = 0; k < count; ++k) {
                 if (node->allowedChars.empty()) {
-                    g.failure = "random_t::next(int n): n must be positive";
+                    g.failure =
+                        "pattern::next(random_t& rnd): can't generate a character of an empty class";
                     return g;
                 }
                 const char c = node->allowedChars[static_cast<std::size_t>(

@@ -1,7 +1,10 @@
 // A generator that draws as its arguments say, seeded by registerGen from no arguments: each
 // argument is one operation, and every result goes to standard output on its own line (lists
 // separated by blanks).
+//   int:A:B            rnd.next(A, B) with int ends
 //   long:A:B           rnd.next(A, B) with long long ends
+//   unsigned:A:B       rnd.next(A, B) with unsigned long long ends
+//   sized:A:B          rnd.next(A, B) with an int A and a size_t B, as in next(0, v.size() - 1)
 //   real:A:B           rnd.next(A, B) with double ends, printed with 17 significant digits
 //   perm:N             rnd.perm(N)
 //   distinct:K:A:B     rnd.distinct(K, A, B)
@@ -37,6 +40,10 @@ std::vector<std::string> fields(const char* text, char separator) {
 
 long long whole(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
+unsigned long long unsignedWhole(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
 double real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 template <typename T>
@@ -55,7 +62,15 @@ int main(int argc, char* argv[]) {
         const std::vector<std::string> list = op.size() > 1 && !op[1].empty()
                                                   ? fields(op[1].c_str(), ',')
                                                   : std::vector<std::string>{};
-        if (op[0] == "long" && op.size() == 3) {
+        if (op[0] == "int" && op.size() == 3) {
+            std::printf("%d\n",
+                        rnd.next(static_cast<int>(whole(op[1])), static_cast<int>(whole(op[2]))));
+        } else if (op[0] == "unsigned" && op.size() == 3) {
+            std::printf("%llu\n", rnd.next(unsignedWhole(op[1]), unsignedWhole(op[2])));
+        } else if (op[0] == "sized" && op.size() == 3) {
+            std::printf("%lld\n", rnd.next(static_cast<int>(whole(op[1])),
+                                           static_cast<std::size_t>(unsignedWhole(op[2]))));
+        } else if (op[0] == "long" && op.size() == 3) {
             std::printf("%lld\n", rnd.next(whole(op[1]), whole(op[2])));
         } else if (op[0] == "real" && op.size() == 3) {
             std::printf("%.17g\n", rnd.next(real(op[1]), real(op[2])));

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pattern_program.hpp"
@@ -156,6 +158,82 @@ TEST(PatternProgram, DeeplyNestedChoicesBeyondTheTables) {
           std::string(""), std::string("a")}) {
         p.expectAgreement(s);
     }
+}
+
+pattern node(const std::string& members, int minCount, int maxCount) {
+    pattern p;
+    p.allowedChars = members;
+    p.minCount = minCount;
+    p.maxCount = maxCount;
+    return p;
+}
+
+// A tree built or changed through the public fields is matched as next() draws from it: what it
+// generates matches, and every subject is judged by the rule on the tree as it stands now.
+TEST(PatternProgram, TreesBuiltOrChangedByHandMatchWhatTheyGenerate) {
+    const struct {
+        const char* label;
+        std::function<pattern()> build;
+        std::vector<std::pair<std::string, bool>> subjects;
+    } cases[] = {
+        {"a then b, by hand",
+         [] {
+             pattern p = node("a", 1, 1);
+             p.subpatterns.push_back(node("b", 1, 1));
+             return p;
+         },
+         {{"ab", true}, {"a", false}, {"abb", false}}},
+        {"a class replaced after compiling",
+         [] {
+             pattern p("[a-c]");
+             p.allowedChars = "xyz";
+             return p;
+         },
+         {{"x", true}, {"a", false}}},
+        {"counts changed after compiling",
+         [] {
+             pattern p("a{2}");
+             p.minCount = p.maxCount = 3;
+             return p;
+         },
+         {{"aaa", true}, {"aa", false}}},
+        {"a child changed in a copy",
+         [] {
+             const pattern original("x[0-9]");
+             pattern copy = original;
+             copy.subpatterns.front().allowedChars = "9";
+             return copy;
+         },
+         {{"x9", true}, {"x5", false}}},
+        {"compiled trees as alternatives of one built by hand",
+         [] {
+             pattern p;
+             p.subpatterns = {pattern("yes"), pattern("no")};
+             return p;
+         },
+         {{"yes", true}, {"no", true}, {"n", false}}},
+        {"an unsorted class with duplicates",
+         [] { return node("zaz", 2, 3); },
+         {{"az", true}, {"zzaz", false}, {"b", false}}},
+    };
+    for (const auto& c : cases) {
+        const pattern p = c.build();
+        random_t source{17};
+        for (int k = 0; k < 30; ++k) {
+            const std::string drawn = p.next(source);
+            EXPECT_TRUE(p.fullyMatches(drawn)) << c.label << ": generated \"" << drawn << "\"";
+        }
+        for (const auto& [subject, matches] : c.subjects) {
+            EXPECT_EQ(p.fullyMatches(subject), matches) << c.label << " on \"" << subject << "\"";
+            EXPECT_EQ(ruleMatches(p, subject, 0), matches) << c.label << " (the rule)";
+        }
+    }
+    // The compiled tree a copy was changed from keeps its own class.
+    const pattern original("x[0-9]");
+    pattern copy = original;
+    copy.subpatterns.front().allowedChars = "9";
+    EXPECT_TRUE(original.fullyMatches("x5"));
+    EXPECT_FALSE(copy.fullyMatches("x5"));
 }
 
 // A pattern text kept in a buffer that the validator rewrites between lines names a different

@@ -169,6 +169,17 @@ TEST(random_toolkit, RangeBoundaries) {
                       static_cast<long long>(words.nextBits64() ^ (1ULL << 63)));
         }
     }
+    {
+        // Unsigned ends: the full range is one 64-bit word, and values past 2^63 - 1 are drawn
+        // and returned as they are, never through a signed end.
+        random_t source{42};
+        random_t words{42};
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(source.next(0ULL, ULLONG_MAX), words.nextBits64());
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_GE(source.next(1ULL << 63, ULLONG_MAX), 1ULL << 63);
+            EXPECT_LE(source.next(0u, 3000000000u), 3000000000LL) << "unsigned int past 2^31 - 1";
+        }
+    }
     random_t source{77};
     EXPECT_EQ(source.next(2.5, 2.5), 2.5);
     const double one = 1.0;
