@@ -369,6 +369,94 @@ LEAP = {
     "submissions/wrong_answer/every_fourth.py": "print('Yes' if int(input()) % 4 == 0 else 'No')\n",
 }
 
+FACTOR_VALIDATE_CPP = """\
+#include <iostream>
+#include <iterator>
+#include <string>
+// One integer from 2 to 10^12 without leading zeros, then a line end: exit 42, else 43.
+int main() {
+    std::string all((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (all.size() < 2 || all.size() > 14 || all.back() != '\\n' || all[0] == '0') return 43;
+    all.pop_back();
+    for (char c : all)
+        if (c < '0' || c > '9') return 43;
+    long long n = std::stoll(all);
+    return n >= 2 && n <= 1000000000000LL ? 42 : 43;
+}
+"""
+
+FACTOR_CHECK_CPP = """\
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+// Any a <= b with a * b = n is right, or "prime" when the jury says so. Exit 42 or 43.
+static int reject(const char *feedback, const std::string &why) {
+    std::ofstream(std::string(feedback) + "/judgemessage.txt") << why << '\\n';
+    return 43;
+}
+static bool number(const std::string &text, long long &value) {
+    const char *end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+int main(int argc, char **argv) {
+    if (argc < 4) return 1;
+    long long n = 0;
+    std::string jury;
+    std::ifstream(argv[1]) >> n;
+    std::ifstream(argv[2]) >> jury;
+    std::vector<std::string> team;
+    for (std::string token; std::cin >> token;) team.push_back(token);
+    if (jury == "prime")
+        return team == std::vector<std::string>{"prime"} ? 42 : reject(argv[3], "n is prime");
+    long long a, b;
+    if (team.size() != 2 || !number(team[0], a) || !number(team[1], b)) return reject(argv[3], "want two integers");
+    if (a < 2 || a > b || n % a != 0 || n / a != b) return reject(argv[3], "not a factorisation with a <= b");
+    return 42;
+}
+"""
+
+LARGEST_PY = """\
+from math import isqrt
+n = int(input())
+# The factor nearest the square root: a different pair from the jury's, as right as theirs.
+a = next((d for d in range(isqrt(n), 1, -1) if n % d == 0), None)
+print('prime' if a is None else '%d %d' % (a, n // a))
+"""
+
+TRIAL_CPP = """\
+#include <cstdio>
+int main() {
+    long long n;
+    std::scanf("%lld", &n);
+    for (long long d = 2; d * d <= n; ++d)
+        if (n % d == 0) { std::printf("%lld %lld\\n", d, n / d); return 0; }
+    std::puts("prime");
+}
+"""
+
+# Factoring: validators in C++, as most published packages write them.
+FACTOR = {
+    "problem.yaml": "name: Split the Number\n" + CREDITS + "validation: custom\n",
+    "data/sample/1.in": "12\n", "data/sample/1.ans": "2 6\n",
+    "data/sample/2.in": "13\n", "data/sample/2.ans": "prime\n",
+    "data/secret/1.in": "999999999989\n", "data/secret/1.ans": "prime\n",
+    "data/secret/2.in": "999966000289\n", "data/secret/2.ans": "999983 999983\n",
+    "data/secret/3.in": "600851475143\n", "data/secret/3.ans": "71 8462696833\n",
+    "input_validators/validate.cpp": FACTOR_VALIDATE_CPP,
+    "output_validators/check/check.cpp": FACTOR_CHECK_CPP,
+    "submissions/accepted/trial.cpp": TRIAL_CPP,
+    "submissions/accepted/largest.py": LARGEST_PY,
+    "submissions/wrong_answer/swapped.py":
+        "n = int(input())\nd = next((d for d in range(2, 10**6 + 1) if n % d == 0 and d * d <= n), None)\n"
+        "print('prime' if d is None else '%d %d' % (n // d, d))\n",
+    "submissions/time_limit_exceeded/every_divisor.py":
+        "n = int(input())\nd = next(d for d in range(2, n + 1) if n % d == 0)\n"
+        "print('prime' if d == n else '%d %d' % (d, n // d))\n",
+}
+
 
 def with_statement(files, title):
     """Real packages carry a statement; the reference tool refuses a name without one."""
@@ -379,4 +467,5 @@ def with_statement(files, title):
 PACKAGES = {name: with_statement(files, title) for name, files, title in (
     ("twosum", TWOSUM, "Two Sums"), ("grid", GRID, "Dark Cells"), ("tolerance", TOLERANCE, "Average Speed"),
     ("seating", SEATING, "No Neighbours"), ("scoring", SCORING, "Triangle Numbers"), ("deep", DEEP, "Long Path"),
-    ("failures", FAILURES, "Repeated Queries"), ("limits", LIMITS, "Sort It"), ("leap", LEAP, "Leap Day"))}
+    ("failures", FAILURES, "Repeated Queries"), ("limits", LIMITS, "Sort It"), ("leap", LEAP, "Leap Day"),
+    ("factor", FACTOR, "Split the Number"))}

@@ -263,7 +263,7 @@ def prepare(args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--judge", required=True)
-    parser.add_argument("--bin", required=True)
+    parser.add_argument("--bin", required=True, help="unused: a package's programs are built from its sources")
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--only", nargs="*", help="judge these packages alone")
     args = parser.parse_args()
