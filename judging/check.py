@@ -24,8 +24,10 @@ from typing import List, Optional
 
 from judging import runner, verdicts
 
-_DECIMAL = re.compile(rb"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?")
-_HEXADECIMAL = re.compile(rb"[+-]?0[xX]([0-9a-fA-F]+\.?[0-9a-fA-F]*|\.[0-9a-fA-F]+)([pP][+-]?[0-9]+)?")
+_DECIMAL = rb"([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?"
+_HEXADECIMAL = rb"0[xX]([0-9a-fA-F]+\.?[0-9a-fA-F]*|\.[0-9a-fA-F]+)([pP][+-]?[0-9]+)?"
+_NUMBER = re.compile(rb"[+-]?(?:%s|(?P<hexadecimal>%s))" % (_DECIMAL, _HEXADECIMAL))
+_SCORE = re.compile(rb"[+-]?" + _DECIMAL)
 _TOKENS = re.compile(rb"[^\t\n\v\f\r ]+")
 MESSAGE_BYTES = 4096
 # A score is one number; a file much longer than that is not a score.
@@ -34,15 +36,16 @@ SCORE_BYTES = 256
 
 def number_of(token: bytes) -> Optional[float]:
     """The finite value of a token that is a number, else None."""
-    if _DECIMAL.fullmatch(token):
+    match = _NUMBER.fullmatch(token)
+    if match is None:
+        return None
+    if match.group("hexadecimal") is None:
         value = float(token)
-    elif _HEXADECIMAL.fullmatch(token):
+    else:
         try:
             value = float.fromhex(token.decode("ascii"))
         except OverflowError:
             return None
-    else:
-        return None
     return value if math.isfinite(value) else None
 
 
@@ -120,6 +123,8 @@ def _quote(token):
 
 
 def _same_token(mine, theirs, how):
+    if mine == theirs:  # the same text is the same number too, and most tokens are
+        return True
     if how.relative is not None or how.absolute is not None:
         want = number_of(theirs)
         if want is not None:
@@ -184,7 +189,7 @@ def read_score(path) -> Optional[float]:
     if len(data) > SCORE_BYTES:
         raise ValueError("score.txt holds more than %d bytes" % SCORE_BYTES)
     text = data.strip()
-    if not _DECIMAL.fullmatch(text):
+    if not _SCORE.fullmatch(text):
         raise ValueError("score.txt holds %r, not a decimal number" % text.decode(errors="replace"))
     value = float(text)
     if not math.isfinite(value):

@@ -28,7 +28,7 @@ import signal
 import sys
 import threading
 import time
-from typing import Callable, Dict, List, Optional, Tuple
+from typing import Callable, Dict, List, Optional, Set, Tuple
 
 PR_SET_CHILD_SUBREAPER = 36
 _LIBC = ctypes.CDLL(None, use_errno=True)
@@ -209,7 +209,8 @@ def applied_limits(limits: Limits, hard_limit: Callable[[int], int]) -> Tuple[Li
         wanted.append((resource.RLIMIT_FSIZE, limits.output_bytes, limits.output_bytes))
     if limits.memory_bytes is not None:
         wanted.append((resource.RLIMIT_AS, limits.memory_bytes, limits.memory_bytes))
-    settings, notes = [], []
+    settings: List[Setting] = []
+    notes: List[Tuple[int, str]] = []
     for number, soft, hard in wanted:
         ceiling = hard_limit(number)
         settings.append((number, _lower(soft, ceiling), _lower(hard, ceiling)))
@@ -248,7 +249,7 @@ def _hard_limit(number):
     return resource.getrlimit(number)[1]
 
 
-_said: set = set()
+_said: Set[int] = set()
 _said_lock = threading.Lock()
 
 
