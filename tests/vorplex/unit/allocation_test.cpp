@@ -16,18 +16,37 @@ namespace {
 
 std::size_t allocationCap = static_cast<std::size_t>(-1);
 
+void* cappedAllocation(std::size_t size) noexcept {
+    if (size > allocationCap) return nullptr;
+    return std::malloc(size != 0 ? size : 1);
+}
+
 }  // namespace
 
+// Every form a standard library may call is replaced, so that no block is taken by one
+// allocator and given back to another (a sanitizer's, say).
 void* operator new(std::size_t size) {
-    if (size > allocationCap) throw std::bad_alloc();
-    void* block = std::malloc(size != 0 ? size : 1);
+    void* block = cappedAllocation(size);
     if (block == nullptr) throw std::bad_alloc();
     return block;
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
+void* operator new[](std::size_t size) { return operator new(size); }
 
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return cappedAllocation(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return cappedAllocation(size);
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
