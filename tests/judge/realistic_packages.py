@@ -1,12 +1,13 @@
 """Small problem packages in the legacy format, written the way contest archives write them:
 several languages, stray files beside the submissions, folders the format does not know,
-checktestdata and Python input validators, a custom output validator, float tolerances, a
+checktestdata, Python and C++ input validators, custom output validators, float tolerances, a
 scoring problem with groups, deep recursion, output floods and the usual verdicts.
 
-Each package is a table {relative path: text}; verifyproblem_agrees_test.py writes them out.
-Submissions sit in the folders their authors would choose; a few are misfiled, as in real
+Each package is a table {relative path: text or Link}; verifyproblem_agrees_test.py writes them
+out. Submissions sit in the folders their authors would choose; a few are misfiled, as in real
 archives, and the reference tool warns of those.
 """
+
 
 class Link:
     """A symbolic link inside a package, to `target` relative to the link's own folder."""

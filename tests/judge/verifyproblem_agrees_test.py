@@ -251,8 +251,12 @@ def prepare(args):
     reference_env = dict(env, XDG_CONFIG_HOME=os.path.join(args.scratch, "config"),
                          PYTHONPATH=os.pathsep.join(filter(None, [tools, os.environ.get("PYTHONPATH")])))
     # First uses build both tools in their caches; once, before the runs share them.
-    subprocess.run([os.path.join(TOOLS, "checktestdata"), "--help"], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, env=env)
+    if os.path.exists(os.path.join(TOOLS, "checktestdata")):
+        subprocess.run([os.path.join(TOOLS, "checktestdata"), "--help"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env)
+    else:
+        print("note: no checktestdata in %s; both tools will say so on the .ctd validators"
+              % os.path.relpath(TOOLS, ROOT))
     subprocess.run([os.path.join(TOOLS, "verifyproblem"), "--help"], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, env=reference_env)
     packages = os.path.join(args.scratch, "packages")
