@@ -216,7 +216,7 @@ def report(name, ref_code, ref_out, code, out):
     for warning in warnings:
         print("  ./judge " + warning)
     print()
-    return failures, sum(1 for r in rows if r[3] is not None)
+    return failures, sum(1 for outcome in reference.values() if outcome.verdict != NO_COMPILER)
 
 
 def _found(pattern, text):
@@ -289,16 +289,17 @@ def main():
         jobs = [job for job in jobs if job[0] in args.only]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         results = list(pool.map(lambda job: judge_package(args, (env, reference_env), *job), jobs))
-    failures, compared = [], 0
+    failures, judged = [], 0
     for result in results:
         found, count = report(*result)
         failures += found
-        compared += count
+        judged += count
     for failure in failures:
         print("DISAGREES: " + failure)
     if failures:
         print("(each tool's whole output: %s)" % os.path.join(args.scratch, "NAME.verifyproblem.txt, NAME.judge.txt"))
-    print("%d packages, %d submissions compared, %d disagreements" % (len(results), compared, len(failures)))
+    print("%d packages, %d submissions judged by verifyproblem, %d disagreements" % (len(results), judged,
+                                                                                    len(failures)))
     return 1 if failures else 0
 
 
