@@ -49,22 +49,14 @@ class Built:
     log: str  # the tail of the build's output, for a failure
 
 
-def tool_of(program: Program) -> Optional[str]:
-    """The program on PATH that building or running this one needs, if any."""
-    if program.language == CHECKTESTDATA:
-        return "checktestdata"
-    language = languages.BY_CODE.get(program.language)
-    return language.tool if language else None
-
-
 def missing_tool(program: Program) -> Optional[str]:
     """What this machine lacks to build the program, as words for a message, or None."""
-    tool = tool_of(program)
-    if tool is None or shutil.which(tool) is not None:
-        return None
     if program.language == CHECKTESTDATA:
-        return CHECKTESTDATA_HELP
-    return "%s (%s)" % (tool, languages.BY_CODE[program.language].how_to_install())
+        return None if shutil.which("checktestdata") else CHECKTESTDATA_HELP + ", which is not on PATH"
+    language = languages.BY_CODE.get(program.language)
+    if language is None or language.installed():
+        return None
+    return "%s (%s), %s" % (language.tool, language.how_to_install(), language.lack())
 
 
 def tools_missing(programs):
@@ -77,8 +69,7 @@ def tools_missing(programs):
             continue
         missing = missing_tool(program)
         if missing:
-            lines.append("%s %s needs %s, which is not on PATH" % (program.kind.replace("_", " "), program.name,
-                                                                  missing))
+            lines.append("%s %s needs %s" % (program.kind.replace("_", " "), program.name, missing))
     return "\n".join(lines) or None
 
 

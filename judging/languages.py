@@ -14,9 +14,11 @@ front (Java, Kotlin, Scala, Common Lisp) are told to stay within the judge's add
 
 import dataclasses
 import fnmatch
+import functools
 import os
 import re
 import shutil
+import subprocess
 from typing import Callable, List, Optional, Sequence, Tuple
 
 # Flags that let a Java virtual machine start within an address-space limit: its default
@@ -27,6 +29,7 @@ JAVA_RUN = JVM_FLAGS + ("-Dfile.encoding=UTF-8", "-Xss{xss}m", "-Xmx{heap}m")
 JAVAC_FLAGS = tuple("-J" + flag for flag in JVM_FLAGS) + ("-J-Xmx{heap}m", "-encoding", "UTF-8")
 RUN_TIME_FIELDS = ("{memlim}", "{heap}", "{xss}")
 MAIN_FILE = re.compile(r"main\.", re.IGNORECASE)
+PROBE_SECONDS = 20.0  # a virtual machine's compiler may take seconds to say its version
 
 
 @dataclasses.dataclass(frozen=True)
@@ -40,6 +43,7 @@ class Language:
     tool: str  # looked up on PATH: without it, no program in the language is built
     debian: Optional[str]  # the Debian package that brings the tool, if Debian has one
     shebang: Optional[str] = None  # .py files count for it only with a first line that matches
+    probe: Tuple[str, ...] = ("--version",)  # arguments the tool answers with exit 0 where it works
 
     def sources(self, names: Sequence[str]) -> List[str]:
         return [n for n in names if any(fnmatch.fnmatchcase(os.path.basename(n), p) for p in self.files)]
@@ -51,7 +55,13 @@ class Language:
         return [n for n in found if not n.endswith(".py") or re.search(self.shebang, first_line(n))]
 
     def installed(self) -> bool:
-        return shutil.which(self.tool) is not None
+        return _answers(self.tool, self.probe)
+
+    def lack(self) -> str:
+        """Why the language cannot be built here, as the end of a sentence naming the tool."""
+        if shutil.which(self.tool) is None:
+            return "which is not on PATH"
+        return "whose `%s` on PATH fails" % " ".join((self.tool,) + self.probe)
 
     def how_to_install(self) -> str:
         if self.debian is None:
@@ -59,9 +69,23 @@ class Language:
         return "%s, Debian package %s; scripts/ensure_packages --languages installs it" % (self.name, self.debian)
 
 
-def _lang(code, name, priority, files, compile_, run, tool, debian, shebang=None):
+@functools.lru_cache(maxsize=None)
+def _answers(tool, probe):
+    """Whether the tool is on PATH and runs: a version manager's shim may be there and fail."""
+    found = shutil.which(tool)
+    if found is None:
+        return False
+    try:
+        done = subprocess.run([found] + list(probe), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=PROBE_SECONDS)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return done.returncode == 0
+
+
+def _lang(code, name, priority, files, compile_, run, tool, debian, shebang=None, probe=("--version",)):
     return Language(code, name, priority, tuple(files.split()), tuple(compile_) if compile_ else None,
-                    tuple(run), tool, debian, shebang)
+                    tuple(run), tool, debian, shebang, tuple(probe))
 
 
 LANGUAGES = [
@@ -71,7 +95,8 @@ LANGUAGES = [
           ["{binary}"], "g++", "g++"),
     _lang("csharp", "C#", 700, "*.cs", ["mcs", "-out:{binary}.exe", "-optimize+", "-r:System.Numerics", "{files}"],
           ["mono", "{binary}.exe"], "mcs", "mono-mcs"),
-    _lang("go", "Go", 400, "*.go", ["go", "build", "-o", "{binary}", "{files}"], ["{binary}"], "go", "golang-go"),
+    _lang("go", "Go", 400, "*.go", ["go", "build", "-o", "{binary}", "{files}"], ["{binary}"], "go", "golang-go",
+          probe=("version",)),
     _lang("haskell", "Haskell", 600, "*.hs *.c",
           ["ghc", "-O2", "-ferror-spans", "-threaded", "-rtsopts", "-tmpdir", "{path}", "-o", "{binary}", "{files}"],
           ["{binary}", "+RTS", "-M{memlim}m", "-K8m", "-RTS"], "ghc", "ghc"),
@@ -81,16 +106,17 @@ LANGUAGES = [
     _lang("javascript", "JavaScript", 500, "*.js", ["node", "--check", "{mainfile}"], ["node", "{mainfile}"],
           "node", "nodejs"),
     _lang("kotlin", "Kotlin", 250, "*.kt", ["kotlinc"] + list(JAVAC_FLAGS[:-2]) + ["-d", "{path}", "--", "{files}"],
-          ["kotlin"] + ["-J" + flag for flag in JAVA_RUN] + ["-cp", "{path}", "{Mainclass}Kt"], "kotlinc", "kotlin"),
+          ["kotlin"] + ["-J" + flag for flag in JAVA_RUN] + ["-cp", "{path}", "{Mainclass}Kt"], "kotlinc", "kotlin",
+          probe=("-version",)),
     _lang("lisp", "Common Lisp", 200, "*.lisp *.cl",
           ["sbcl", "--dynamic-space-size", "{heap}MB", "--noinform", "--noprint", "--non-interactive", "--eval",
            '(if (equal (compile-file "{mainfile}") NIL) (sb-ext:exit :code 43) ())'],
           ["sbcl", "--dynamic-space-size", "{heap}MB", "--noinform", "--non-interactive", "--load", "{mainfile}"],
           "sbcl", "sbcl"),
     _lang("ocaml", "OCaml", 375, "*.ml", ["ocamlopt", "-o", "{binary}", "unix.cmxa", "str.cmxa", "{files}"],
-          ["{binary}"], "ocamlopt", "ocaml-nox"),
+          ["{binary}"], "ocamlopt", "ocaml-nox", probe=("-version",)),
     _lang("pascal", "Pascal", 350, "*.pas", ["fpc", "-o{binary}", "-O2", "-XS", "-Xt", "{mainfile}"], ["{binary}"],
-          "fpc", "fpc"),
+          "fpc", "fpc", probe=("-iV",)),
     _lang("php", "PHP", 450, "*.php", ["php", "-n", "-d", "display_errors=stderr", "-d", "html_errors=0", "-l",
                                        "{mainfile}"],
           ["php", "-n", "-d", "display_errors=stderr", "-d", "html_errors=0", "-d", "memory_limit={memlim}M", "-f",
@@ -108,7 +134,8 @@ LANGUAGES = [
     _lang("scala", "Scala", 550, "*.sc *.scala", ["scalac"] + list(JAVAC_FLAGS[:-2]) + ["-encoding", "UTF-8",
                                                                                      "-sourcepath", "{path}", "-d",
                                                                                      "{path}", "{files}"],
-          ["scala"] + ["-J" + flag for flag in JAVA_RUN] + ["-classpath", "{path}", "{mainclass}"], "scalac", "scala"),
+          ["scala"] + ["-J" + flag for flag in JAVA_RUN] + ["-classpath", "{path}", "{mainclass}"], "scalac", "scala",
+          probe=("-version",)),
 ]
 BY_CODE = {language.code: language for language in LANGUAGES}
 

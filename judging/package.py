@@ -439,8 +439,8 @@ def _program(root, kind, path, name, found):
         return None
     sources = language.sources(files)
     if kind == "submission" and not language.installed():
-        found.warnings.append("%s: skipped: %s needs %s, which is not on PATH (%s)"
-                              % (where, language.name, language.tool, language.how_to_install()))
+        found.warnings.append("%s: skipped: %s needs %s, %s (%s)"
+                              % (where, language.name, language.tool, language.lack(), language.how_to_install()))
         return None
     return Program(kind, name, path, language.code, sources, _stated_score(path, sources))
 

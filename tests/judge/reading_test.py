@@ -171,31 +171,27 @@ JAVA_FOLDER = {
 
 
 def group_languages(args):
-    broken = [language for language in SUMS if shutil.which(TOOLS[language]) and not _runs(TOOLS[language])]
-    for language in broken:
-        print("skipped: %s, its %s on PATH does not run" % (language, TOOLS[language]))
-    sums = {language: SUMS[language] for language in SUMS if language not in broken}
-    files = {"submissions/accepted/" + name: source for name, source in sums.values()}
+    files = {"submissions/accepted/" + name: source for name, source in SUMS.values()}
     files.update(JAVA_FOLDER)
     # Virtual machines take a while to start; the time limit is not what this checks.
     code, out, err, _, _ = judge(args, "languages", sum_package(files, {".timelimit": "10\n"}))
     failures = []
     if code != 0:
         failures.append("exit %d:\n%s%s" % (code, out, err))
-    for language, (name, _) in sums.items():
+    for language, (name, _) in SUMS.items():
         line = line_of(out, "accepted/" + name)
-        if shutil.which(TOOLS[language]):
+        if _runs(TOOLS[language]):
             if not line.startswith("accepted/%s " % name) or " AC " not in line or not line.endswith(" ok"):
                 failures.append("%s (%s): want AC, got %r\n%s" % (name, language, line, err))
         else:
-            print("skipped: %s, no %s on PATH" % (language, TOOLS[language]))
+            print("skipped: %s, no %s on PATH that runs" % (language, TOOLS[language]))
             warning = "warning: submissions/accepted/%s: skipped: " % name
             if line or not any(w.startswith(warning) and " needs %s, " % TOOLS[language] in w
                                for w in out.splitlines()):
                 failures.append("%s without %s: want a warning and no run:\n%s" % (name, TOOLS[language], out))
     if shutil.which("javac") and " AC " not in line_of(out, "accepted/twoclasses"):
         failures.append("the Java folder's main class:\n" + out)
-    absent = [language for language in sums if not shutil.which(TOOLS[language])]
+    absent = [language for language in SUMS if not shutil.which(TOOLS[language])]
     if absent:  # a validator that cannot be built stops the run, in one line
         name, source = SUMS[absent[0]]
         code, out, err, _, _ = judge(args, "validator-absent", sum_package({}, {"input_validators/" + name: source}))
@@ -208,9 +204,11 @@ def group_languages(args):
 
 
 def _runs(tool):
-    """Whether the tool on PATH answers --version (a version manager's shim may not)."""
-    done = subprocess.run([tool, "-iV" if tool == "fpc" else "--version"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+    """Whether the tool is on PATH and says its version (a version manager's shim may not)."""
+    if not shutil.which(tool):
+        return False
+    asked = {"fpc": "-iV", "go": "version", "kotlinc": "-version", "scalac": "-version"}.get(tool, "--version")
+    done = subprocess.run([tool, asked], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return done.returncode == 0
 
 
