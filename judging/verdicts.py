@@ -13,6 +13,7 @@ standard error ends with a runtime's out-of-memory report (std::bad_alloc, Memor
 
 import dataclasses
 import os
+import shutil
 import signal
 import stat
 from typing import Optional
@@ -123,5 +124,16 @@ def write_record(folder, outcome: runner.Outcome, verdict, checker_message="", n
     err = tail(os.path.join(folder, "stderr"))
     lines.append("stderr tail:")
     text = "\n".join(lines) + "\n" + err.decode(errors="replace")
-    with open(os.path.join(folder, name), "w") as f:
+    with fresh_file(os.path.join(folder, name)) as f:
         f.write(text if text.endswith("\n") else text + "\n")
+
+
+def fresh_file(path):
+    """A new regular file open for writing at path, in place of whatever the run left there: a
+    link would be written through (to any file the judge may write), and a FIFO would block."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.unlink(path)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o644)
+    return os.fdopen(fd, "w")

@@ -3,7 +3,8 @@
 
   runs         deep recursion gets the stack it needs; a program that moves itself into the
                judge's process group is still killed at the wall-clock cap; a program that puts a
-               FIFO in place of its standard error holds nobody up
+               FIFO in place of its standard error holds nobody up, and one that plants a link
+               where its record will be written gets a record, not a write through the link
   environment  a hard limit of the judge's own environment below the package's limit: runs get
                the hard limit, the judge says so once, and the verdicts stand
   feedback     a scoring validator that leaves score.txt as a folder or a FIFO, or its message as
@@ -39,6 +40,9 @@ RUN_SUBMISSIONS = {
     "submissions/accepted/fifo_stderr.py":
         "import os\nerr = os.readlink('/proc/self/fd/2')\nos.remove(err)\nos.mkfifo(err)\n"
         "a, b = map(int, input().split())\nprint(a + b)\n",
+    "submissions/accepted/plants.py":
+        "import os\nos.symlink(os.environ['LIMITS_VICTIM'], 'record')\n"
+        "a, b = map(int, input().split())\nprint(a + b)\n",
 }
 
 
@@ -48,12 +52,12 @@ def row(out, stem):
                  if line.split()[:1] and line.split()[0].rsplit(".", 1)[0] == stem), "")
 
 
-def judge(args, package, *extra, prefix=()):
+def judge(args, package, *extra, prefix=(), env=None):
     """./judge in a session of its own, so that a hung one can be killed with all its runs."""
     work = os.path.join(args.scratch, "work-" + os.path.basename(package))
     command = list(prefix) + [args.judge, package, "--work", work, "-j", "2"] + list(extra)
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=args.scratch,
-                               start_new_session=True)
+                               start_new_session=True, env=env)
     try:
         out, err = process.communicate(timeout=HUNG_SECONDS)
     except subprocess.TimeoutExpired:
@@ -66,17 +70,26 @@ def judge(args, package, *extra, prefix=()):
 def group_runs(args):
     package = os.path.join(args.scratch, "runs")
     write_tree(package, sum_package(RUN_SUBMISSIONS, {".timelimit": "1\n"}))
-    code, out, err, _ = judge(args, package)
+    victim = os.path.join(args.scratch, "victim")
+    with open(victim, "w") as f:
+        f.write("untouched\n")
+    code, out, err, work = judge(args, package, env=dict(os.environ, LIMITS_VICTIM=victim))
     failures = []
     if code is None:
         failures.append("the judge hung:\n%s%s" % (out, err))
-    wanted = {"accepted/deep": "AC", "accepted/fifo_stderr": "AC", "time_limit_exceeded/joins_group": "TL (wall "}
+    wanted = {"accepted/deep": "AC", "accepted/fifo_stderr": "AC", "accepted/plants": "AC",
+              "time_limit_exceeded/joins_group": "TL (wall "}
     for name, verdict in wanted.items():
         line = row(out, name)
         if verdict not in line or not line.endswith(" ok"):
             failures.append("%s: want %s and ok, got %r" % (name, verdict, line))
     if code not in (None, 0):
         failures.append("exit %d:\n%s%s" % (code, out, err))
+    if open(victim).read() != "untouched\n":
+        failures.append("the record was written through a planted link: %r" % open(victim).read())
+    planted = glob.glob(os.path.join(work, "runs", "accepted", "plants*", "secret", "1", "record"))
+    if not planted or os.path.islink(planted[0]) or "verdict: AC\n" not in open(planted[0]).read():
+        failures.append("no record of its own for the run that planted a link: %s" % planted)
     if left_behind():
         failures.append("processes of the runs left behind: %s" % left_behind())
     return failures
