@@ -99,6 +99,12 @@ def judge_outcomes(output):
     return found, warnings
 
 
+def skipped_by(warnings):
+    """The folder/name of each program or folder the judge's warnings name."""
+    named = (re.match(r"warning: (?:submissions/)?(\S+?)/?: ", warning) for warning in warnings)
+    return {m.group(1) for m in named if m}
+
+
 def _number(text):
     try:
         return float(text)
@@ -119,11 +125,11 @@ def judge_name(name, judged, reference):
 def compare(reference, judged, warnings):
     """Rows (name, reference's outcome, judge's outcome, what differs: '' when nothing, None when
     only one tool ran the submission)."""
-    rows, matched = [], set()
+    rows, matched, skipped = [], set(), skipped_by(warnings)
     for name in sorted(reference):
         ref, mine_name = reference[name], judge_name(name, judged, reference)
         if mine_name is None:
-            named = any(name in warning for warning in warnings)
+            named = name in skipped or os.path.dirname(name) in skipped
             rows.append((name, ref.text(), "skipped" if named else "-",
                          None if named else "the judge neither ran nor named it"))
             continue
