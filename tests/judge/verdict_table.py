@@ -36,7 +36,7 @@ CASES = [
     ("resident memory at the limit", outcome(peak_kib=256 << 10), b"", 0, "ML (over 256 MiB)"),
     ("an out-of-memory word from a clean end", outcome(), b"MemoryError\n", 0, None),
     ("not started", outcome(exit_code=127, start_error="x: No such file or directory"), b"", 0,
-     "RE (not started: x: No such file or directory)"),
+     "JE (not started: x: No such file or directory)"),
 ]
 
 
