@@ -143,9 +143,11 @@ def judge_package(pkg, options, pool, console):
         console.done()
         return report.print_invalid()
     console.progress("self-testing the input validators")
+    scratch = os.path.join(options.work, "selftest")
+    os.makedirs(scratch, exist_ok=True)
     report.self_test = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
-                                    lambda data: accepts(data, tools, options, tests), pool.map_in_order)
-    shutil.rmtree(os.path.join(options.work, "selftest"), ignore_errors=True)
+                                    lambda path: accepts(path, tools, options, tests), pool.map_in_order, scratch)
+    shutil.rmtree(scratch, ignore_errors=True)
     limit, source, made = time_limit(pkg, options, tools, pool, console)
     report.time_limit, report.time_limit_source = limit, source
     console.progress("running the submissions")
@@ -235,20 +237,15 @@ def validate(test: TestCase, tools, options):
     return None
 
 
-def accepts(data, tools, options, tests):
-    """Whether, under some test group's flags, every input validator accepts these bytes."""
-    scratch = os.path.join(options.work, "selftest")
-    os.makedirs(scratch, exist_ok=True)
+def accepts(path, tools, options, tests):
+    """Whether, under some test group's flags, every input validator accepts the file."""
     flag_sets = []
     for test in tests:
         flags = [validator_flags(test.config, b.program.name) for b in tools.input_validators]
         if flags not in flag_sets:
             flag_sets.append(flags)
-    folder = _scratch_folder(scratch)
+    folder = _scratch_folder(os.path.join(options.work, "selftest"))
     try:
-        path = os.path.join(folder, "input")
-        with open(path, "wb") as f:
-            f.write(data)
         for flags in flag_sets:
             if all(_exit_42(b, run_input_validator(b, f, path, folder, tools.validation_limits))
                    for b, f in zip(tools.input_validators, flags)):

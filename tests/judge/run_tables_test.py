@@ -11,6 +11,7 @@ import contextlib
 import io
 import os
 import sys
+import tempfile
 import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -90,13 +91,17 @@ def reuse():
 def self_test():
     """Each test is read when its turn comes and tried before the next is read; each kind of bad
     input is reported from the first test it gets through on, and not tried after that."""
+    failures = []
     tests = [b"1 2\n", b"3 4\n", b"5 6\n", b"7 8\n"]
     alter = dict(selftest.ALTERATIONS)
+
+    def altered(description, data):
+        return selftest.altered(alter[description], data)
     # What the validators let through: three alterations of the first test, one of the second,
     # and one of the third that is found earlier.
-    let_through = {alter["leading zeros added to integers"](tests[0]), alter["CR LF line ends"](tests[0]),
-                   alter["the final line end removed"](tests[0]), alter["line ends doubled"](tests[1]),
-                   alter["CR LF line ends"](tests[2])}
+    let_through = {altered("leading zeros added to integers", tests[0]), altered("CR LF line ends", tests[0]),
+                   altered("the final line end removed", tests[0]), altered("line ends doubled", tests[1]),
+                   altered("CR LF line ends", tests[2])}
     tries = [0]  # the junk's, then each test's from its reading on
 
     def reader(index):
@@ -105,19 +110,54 @@ def self_test():
             return tests[index]
         return read
 
-    def accepts(data):
+    def accepts(path):
         tries[-1] += 1
-        return data in let_through
+        with open(path, "rb") as f:
+            return f.read() in let_through
 
-    found = selftest.run([("t%d" % i, reader(i)) for i in range(len(tests))], accepts,
-                         lambda work, items: [work(item) for item in items])
-    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        found = selftest.run([("t%d" % i, reader(i)) for i in range(len(tests))], accepts,
+                             lambda work, items: [work(item) for item in items], scratch)
+        if os.listdir(scratch):
+            failures.append("self-test: trial files left behind: %s" % os.listdir(scratch))
     want = ["line ends doubled (from t1)", "leading zeros added to integers (from t0)", "CR LF line ends (from t0)",
             "the final line end removed (from t0)"]
     if [str(f).replace("the input validators accept an altered test: ", "") for f in found] != want:
         failures.append("self-test findings: %s" % [str(f) for f in found])
     if tries != [len(selftest.JUNK), 7, 4, 3, 3]:
         failures.append("self-test: trials between the readings %s, want [4, 7, 4, 3, 3]" % tries)
+    return failures
+
+
+def self_test_blocks():
+    """An altered copy made block by block is the one made in one piece, and an alteration that
+    changes nothing (CR LF line ends on a test that has them) is not tried."""
+    failures = []
+    line = b"12 -3 4.5e+7 0x1f 007\r\n" + b"9" * 300 + b" \n\n"
+    data = line * 5000 + b"1 2"
+    for description, pieces in selftest.ALTERATIONS:
+        saved = selftest._BLOCK_BYTES
+        try:
+            selftest._BLOCK_BYTES = len(data)
+            whole = selftest.altered(pieces, data)
+            selftest._BLOCK_BYTES = 7
+            blocks = selftest.altered(pieces, data)
+        finally:
+            selftest._BLOCK_BYTES = saved
+        if whole != blocks:
+            failures.append("self-test: %s differs when made in blocks" % description)
+    tried = []
+
+    def accepts(path):
+        with open(path, "rb") as f:
+            tried.append(f.read())
+        return False
+
+    with tempfile.TemporaryDirectory() as scratch:
+        selftest.run([("crlf", lambda: b"1 2\r\n")], accepts, lambda work, items: [work(i) for i in items], scratch)
+    if b"1 2\r\n" in tried or len(tried) != len(selftest.JUNK) + len(selftest.ALTERATIONS) - 1:
+        failures.append("self-test: %d trials of a CR LF test, the test itself among them: %s" % (
+            len(tried), b"1 2\r\n" in tried))
     return failures
 
 
@@ -161,10 +201,10 @@ def claims():
 
 
 def main():
-    failures = grades() + reuse() + self_test() + claims()
+    failures = grades() + reuse() + self_test() + self_test_blocks() + claims()
     for failure in failures:
         print("FAILED: " + failure)
-    total = len(GRADES) + 1 + len(REUSE) + 1 + len(CLAIMS) + 1
+    total = len(GRADES) + 1 + len(REUSE) + 2 + len(CLAIMS) + 1
     print("%d passed, %d failed" % (total - len(failures), len(failures)))
     return 1 if failures else 0
 
