@@ -320,6 +320,9 @@ def _read_group(root, folder, name, inherited, scoring, problems):
             items.append(_read_group(root, path, child, config, scoring, problems))
         elif entry.endswith(".in") and name:
             answer = path[:-3] + ".ans"
+            if not os.path.isfile(path):  # a FIFO would hold every run that reads it
+                problems.append("data/%s: not a regular file" % child)
+                continue
             if not os.path.isfile(answer):
                 problems.append("data/%s: no answer file %s.ans" % (child, entry[:-3]))
                 continue

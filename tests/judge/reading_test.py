@@ -12,8 +12,8 @@
               warning, and the rest is judged
   ctd         a checktestdata input validator accepts and refuses tests; without checktestdata
               on PATH, or with a VIVA validator, the package cannot be judged
-  structure   no secret test, and links that leave the package or are absolute, are refused;
-              a relative link inside it is read
+  structure   no secret test, a test that is not a regular file, and links that leave the
+              package, are absolute or loop, are refused; a relative link inside it is read
 
 Usage: reading_test.py --judge PATH --bin DIR --scratch DIR [GROUP...]. Standard library only.
 """
@@ -35,6 +35,9 @@ class Link(str):
     """A symbolic link to this target, in place of a file's text."""
 
 
+FIFO = object()  # a named pipe, in place of a file's text
+
+
 def write_package(root, files):
     shutil.rmtree(root, ignore_errors=True)
     for path, content in files.items():
@@ -42,6 +45,8 @@ def write_package(root, files):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         if isinstance(content, Link):
             os.symlink(content, full)
+        elif content is FIFO:
+            os.mkfifo(full)
         else:
             with open(full, "wb") as f:
                 f.write(content if isinstance(content, bytes) else content.encode())
@@ -301,6 +306,8 @@ def group_structure(args):
                      "data/secret/2.ans: a link to 3.ans, which does not exist"),
         refused_with(args, "link-loop", sum_package({}, {"data/secret/loop": Link("..")}),
                      "data/secret/loop: a link to .., a folder that holds the link"),
+        refused_with(args, "fifo-test", sum_package({}, {"data/secret/2.in": FIFO, "data/secret/2.ans": "2\n"}),
+                     "data/secret/2.in: not a regular file"),
         refused_with(args, "answer-alone", sum_package({}, {"data/secret/2.ans": "3\n"}),
                      "data/secret/2.ans: no input file 2.in"),
     ) if f]
