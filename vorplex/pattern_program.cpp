@@ -204,28 +204,47 @@ private:
 using NodeShape = MatchProgram::NodeShape;
 
 // Sequences are chains of single children, walked in loops; only alternatives recurse.
-void recordShape(const pattern* node, std::vector<NodeShape>& shape) {
+void recordShape(const pattern* node, MatchProgram& program) {
     for (;;) {
-        shape.push_back(
-            {node->allowedChars, node->minCount, node->maxCount, node->subpatterns.size()});
         const std::vector<pattern>& children = node->subpatterns;
+        program.shape.push_back(
+            {node->minCount, node->maxCount, children.size(), node->allowedChars.size()});
+        program.shapeMembers += node->allowedChars;
         if (children.empty()) return;
-        for (std::size_t k = 0; k + 1 < children.size(); ++k) recordShape(&children[k], shape);
+        for (std::size_t k = 0; k + 1 < children.size(); ++k) recordShape(&children[k], program);
         node = &children.back();
     }
 }
 
-bool sameShape(const pattern* node, const NodeShape*& at, const NodeShape* end) {
+// Classes are short, mostly one byte: compared in place, without a call.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < n; ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+// Compared on every fullyMatches of a pattern object, so kept to plain loads and compares.
+struct ShapeCursor {
+    const NodeShape* at;
+    const NodeShape* end;
+    const char* members;
+};
+
+bool sameShape(const pattern* node, ShapeCursor& cursor) {
     for (;;) {
-        if (at == end) return false;
-        const NodeShape& recorded = *at++;
+        if (cursor.at == cursor.end) return false;
+        const NodeShape& recorded = *cursor.at++;
         const std::vector<pattern>& children = node->subpatterns;
+        const std::string& members = node->allowedChars;
         if (node->minCount != recorded.minCount || node->maxCount != recorded.maxCount ||
-            children.size() != recorded.childCount || node->allowedChars != recorded.allowedChars)
+            children.size() != recorded.childCount || members.size() != recorded.membersSize ||
+            !sameBytes(members.data(), cursor.members, members.size()))
             return false;
+        cursor.members += members.size();
         if (children.empty()) return true;
         for (std::size_t k = 0; k + 1 < children.size(); ++k) {
-            if (!sameShape(&children[k], at, end)) return false;
+            if (!sameShape(&children[k], cursor)) return false;
         }
         node = &children.back();
     }
@@ -262,12 +281,12 @@ PatternAccess::ByteClass vorplex_internal::classOfMembers(const std::string& mem
 
 std::shared_ptr<const MatchProgram> vorplex_internal::buildMatchProgram(const pattern& root) {
     const std::shared_ptr<MatchProgram> program = ProgramBuilder::build(root);
-    recordShape(&root, program->shape);
+    recordShape(&root, *program);
     return program;
 }
 
 bool vorplex_internal::describesTree(const MatchProgram& program, const pattern& root) {
-    const NodeShape* at = program.shape.data();
-    const NodeShape* const end = at + program.shape.size();
-    return sameShape(&root, at, end) && at == end;
+    ShapeCursor cursor{program.shape.data(), program.shape.data() + program.shape.size(),
+                       program.shapeMembers.data()};
+    return sameShape(&root, cursor) && cursor.at == cursor.end;
 }

@@ -68,15 +68,17 @@ struct MatchProgram {
     static constexpr std::size_t maxTables = 256;
 
     // A node's public fields as the program was laid out from them, node before its children,
-    // a first child's whole subtree before the second child.
+    // a first child's whole subtree before the second child; the classes one after another in
+    // shapeMembers.
     struct NodeShape {
-        std::string allowedChars;
         int minCount;
         int maxCount;
         std::size_t childCount;
+        std::size_t membersSize;
     };
 
     std::vector<NodeShape> shape;
+    std::string shapeMembers;
     std::vector<Step> steps;
     std::string bytes;
     std::vector<std::uint32_t> entrySteps;  // while building: the step each entry points at
