@@ -83,12 +83,14 @@ CASES = [
         "submissions/accepted/thirty.py": prints_on_secret(30),
         "submissions/partially_accepted/minus.py": prints_on_secret(-5),
         "submissions/partially_accepted/huge.py": prints_on_secret(1e308),
-    }), [], 1, {
-        "accepted/full.py": ("AC", "100", "ok"),
+    }), ["--expect", "full=99"], 1, {
+        "accepted/full.py": ("AC", "100", "MISMATCH"),
         "accepted/thirty.py": ("AC", "30", "MISMATCH"),
         "partially_accepted/minus.py": ("JE (score -5 on secret is outside its range 0 100)", "-", "MISMATCH"),
         "partially_accepted/huge.py": ("JE (score 1e+308 on secret is outside its range 0 100)", "-", "MISMATCH"),
-    }, ["accepted/thirty.py: claims accepted, scored 30 of the full score 100"]),
+    }, ["accepted/thirty.py: claims accepted, scored 30 of the full score 100",
+        # The full score passes the claim; the expectation, named without the extension, does not.
+        "accepted/full.py: expected the score 99, got 100"]),
     # The default range, -inf +inf, has no full score: any score may be partial, or accepted.
     ("scores without a range", dict(VALIDATOR_SCORES, **{
         "submissions/accepted/thirty.py": prints_on_secret(30),
