@@ -75,12 +75,12 @@ def tools_missing(programs):
 
 def build(program: Program, folder, limits: runner.Limits, include_dir=None) -> Built:
     if os.path.isdir(program.path):
-        shutil.copytree(program.path, folder, symlinks=False)
+        shutil.copytree(program.path, folder, symlinks=False, ignore=_special_files)
     else:
         os.makedirs(folder)
         shutil.copy(program.path, os.path.join(folder, os.path.basename(program.path)))
     if include_dir and os.path.isdir(include_dir):
-        shutil.copytree(include_dir, folder, dirs_exist_ok=True)
+        shutil.copytree(include_dir, folder, dirs_exist_ok=True, ignore=_special_files)
     if program.language == "scripts":
         return _scripts(program, folder, limits)
     if program.language == CHECKTESTDATA:
@@ -92,6 +92,12 @@ def build(program: Program, folder, limits: runner.Limits, include_dir=None) -> 
     if language.compile is None:
         return Built(program, run, "")
     return _step(program, folder, _command(folder, ".judge-compile", language.compile, fields), limits, run)
+
+
+def _special_files(folder, names):
+    """FIFOs, sockets and devices: copying one would wait or fail, and no build needs one."""
+    return [n for n in names if not os.path.isdir(os.path.join(folder, n)) and
+            not os.path.isfile(os.path.join(folder, n))]
 
 
 def _fields(folder, sources):

@@ -411,13 +411,18 @@ def _files_of(path):
     files = []
     for folder, folders, names in os.walk(path):
         folders[:] = sorted(f for f in folders if NAME.fullmatch(f))
-        files += [os.path.relpath(os.path.join(folder, n), path) for n in sorted(names) if NAME.fullmatch(n)]
+        files += [os.path.relpath(os.path.join(folder, n), path) for n in sorted(names)
+                  if NAME.fullmatch(n) and os.path.isfile(os.path.join(folder, n))]
     return files
 
 
 def _program(root, kind, path, name, found):
     """The program, or None when it is left out (a warning) or refused (a problem)."""
     where = os.path.relpath(path, root) + ("/" if os.path.isdir(path) else "")
+    if not os.path.isdir(path) and not os.path.isfile(path):  # a FIFO, say: reading it would wait
+        (found.warnings if kind == "submission" else found.problems).append(
+            "%s: %snot a regular file or a folder" % (where, "skipped: " if kind == "submission" else ""))
+        return None
     files = _files_of(path)
     if kind != "submission" and os.path.isdir(path) and ("build" in files or "run" in files):
         return Program(kind, name, path, "scripts", files)

@@ -8,8 +8,8 @@
   languages   one sum program per language of the table: those whose compiler is on PATH are
               judged AC, the others skipped with a warning that names them; paul.cpp and
               paul.py are two programs; Java's main class is found as the reference tool does
-  skipped     files of no language and folders the format does not have are skipped with a
-              warning, and the rest is judged
+  skipped     files of no language, FIFOs, and folders the format does not have are skipped with
+              a warning, and the rest is judged
   ctd         a checktestdata input validator accepts and refuses tests; without checktestdata
               on PATH, or with a VIVA validator, the package cannot be judged
   structure   no secret test, a test that is not a regular file, and links that leave the
@@ -226,6 +226,9 @@ def group_skipped(args):
         "submissions/rejected/crash.py": "raise SystemExit(3)\n",
         "submissions/slow_accepted/sum.py": "a, b = map(int, input().split())\nprint(a + b)\n",
         "submissions/notes.txt": "three folders\n",
+        "submissions/wrong_answer/pipe.py": FIFO,
+        "submissions/wrong_answer/folder/pipe.cpp": FIFO,
+        "submissions/wrong_answer/folder/off.py": "a, b = map(int, input().split())\nprint(a + b + 1)\n",
     }
     code, out, err, _, _ = judge(args, "skipped", sum_package(stray))
     warnings = [line for line in out.splitlines() if line.startswith("warning: ")]
@@ -236,11 +239,13 @@ def group_skipped(args):
             "warning: submissions/notes.txt: skipped: not a submission folder of the format " + folders,
             "warning: submissions/rejected/: skipped: not a submission folder of the format " + folders,
             "warning: submissions/slow_accepted/: skipped: not a submission folder of the format " + folders,
-            "warning: submissions/wrong_answer/README.md: skipped: " + no_language]
+            "warning: submissions/wrong_answer/README.md: skipped: " + no_language,
+            "warning: submissions/wrong_answer/pipe.py: skipped: not a regular file or a folder"]
     judged = [line.split()[0] for line in out.splitlines() if line.split()[-1:] in (["ok"], ["MISMATCH"])]
     if code != 0 or sorted(warnings) != want \
-            or judged != ["accepted/sum.cpp", "wrong_answer/off.py"]:
-        return ["exit %d, want the warnings\n%s\nand two submissions judged:\n%s%s" % (code, "\n".join(want), out, err)]
+            or judged != ["accepted/sum.cpp", "wrong_answer/folder", "wrong_answer/off.py"]:
+        return ["exit %d, want the warnings\n%s\nand three submissions judged:\n%s%s"
+                % (code, "\n".join(want), out, err)]
     return []
 
 
