@@ -135,7 +135,8 @@ class Report:
             problems.append("%d of %d submissions are not what their folders claim" % (len(mismatched),
                                                                                         len(self.lines)))
         if self.self_test:
-            problems.append("the input validators accept %d kinds of bad input" % len(self.self_test))
+            problems.append("the input validators accept %d kind%s of bad input" % (
+                len(self.self_test), "" if len(self.self_test) == 1 else "s"))
         print()
         if unstarted:
             print("judging run NOT CARRIED OUT: the judge could not start the runs of %d of %d submissions%s" % (
