@@ -117,7 +117,7 @@ std::size_t memberRun(const Set& set, const unsigned char* s, std::size_t limit)
 // The walk of a tree reads each node's class from allowedChars as it stands, whatever built or
 // changed it: what next() draws from is what matches.
 bool inClassOf(const pattern& node, unsigned char c) {
-    return std::memchr(node.allowedChars.data(), c, node.allowedChars.size()) != nullptr;
+    return node.allowedChars.find(static_cast<char>(c)) != std::string::npos;
 }
 
 // Whether the node cannot even begin to match at p: it needs a member there and has none. Spares
