@@ -335,7 +335,7 @@ def run_test(setting: Setting, submission: Program, built, test: TestCase, secon
         result = check.Check(verdicts.Verdict("WA", "output is not a regular file"), "")
     if result is None:
         result = check_output(test, output, folder, pkg, tools)
-    with open(os.path.join(folder, "checker"), "w") as f:
+    with verdicts.fresh_file(os.path.join(folder, "checker")) as f:
         f.write(result.message + ("\n" if result.message else ""))
     verdicts.write_record(folder, outcome, result.verdict, result.message)
     not_started = outcome.start_error is not None or _checker_not_started(result.verdict)

@@ -35,6 +35,7 @@ _LIBC = ctypes.CDLL(None, use_errno=True)
 # How long the supervisor keeps killing the run's processes before it gives up on a stubborn one
 # (one in uninterruptible sleep); it reports them as left behind.
 _CLEAN_UP_SECONDS = 2.0
+_LONGEST_POLL_MS = 1 << 30
 
 
 @dataclasses.dataclass(frozen=True)
@@ -274,9 +275,14 @@ def _wait_capped(child, deadline):
     if pidfd is not None:
         poller = select.poll()
         poller.register(pidfd, select.POLLIN)
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not poller.poll(max(1, int(math.ceil(remaining * 1000)))):
-            capped = True
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                capped = True
+                break
+            # poll takes an int of milliseconds: a cap of weeks is waited for in steps
+            if poller.poll(min(_LONGEST_POLL_MS, max(1, int(math.ceil(remaining * 1000))))):
+                break
         os.close(pidfd)
     else:
         while os.waitid(os.P_PID, child, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None:
