@@ -14,6 +14,7 @@ an error (verifyproblem's check_score_in_bounds, on every group's result); it is
 """
 
 import dataclasses
+import hashlib
 import math
 import os
 import re
@@ -69,7 +70,8 @@ def default_grade(results: List[Result], flags: List[str]) -> Result:
 
 def custom_grade(results: List[Result], flags: List[str], grader: Grader, label) -> Result:
     os.makedirs(grader.folder, exist_ok=True)
-    stem = os.path.join(grader.folder, label.replace("/", "_") or "data")
+    # Named by a digest of the group's path: a path of long group names would not fit in a file name.
+    stem = os.path.join(grader.folder, "group-" + hashlib.sha1((label or "data").encode()).hexdigest()[:16])
     with open(stem + ".in", "w") as f:
         f.write("".join("%s %s\n" % (GRADER_CODES[r.verdict], _number(r.score)) for r in results))
     outcome = runner.run(runner.Request(command=grader.command + flags, cwd=grader.folder, stdin=stem + ".in",

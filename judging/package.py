@@ -493,7 +493,7 @@ def _submissions(root, scoring, found):
             found.problems.append("submissions/partially_accepted/ is only for scoring problems")
         submissions += _programs(root, "submission", os.path.join(folder, category), found, prefix=category + "/")
     if not any(s.category == "accepted" for s in submissions):
-        found.problems.append("submissions/accepted/ holds no submission that the judge can run; the format asks "
+        found.warnings.append("submissions/accepted/ holds no submission that the judge can run; the format asks "
                               "for one")
     submissions.sort(key=lambda s: (CATEGORIES.index(s.category), s.name))
     return submissions

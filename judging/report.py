@@ -134,6 +134,9 @@ class Report:
         if mismatched:
             problems.append("%d of %d submissions are not what their folders claim" % (len(mismatched),
                                                                                         len(self.lines)))
+        if not any(line.submission.category == "accepted" for line in self.lines):
+            # The reference tool counts this as an error, and goes on judging the rest.
+            problems.append("no submission in accepted/ was judged; the format asks for one")
         if self.self_test:
             problems.append("the input validators accept %d kind%s of bad input" % (
                 len(self.self_test), "" if len(self.self_test) == 1 else "s"))

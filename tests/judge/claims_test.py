@@ -117,6 +117,25 @@ CASES = [
         "wrong_answer/vanishes.cpp": ("JE (not started: ", "-", "NOT JUDGED"),
     }, ["wrong_answer/vanishes.cpp: the judge could not start its run on secret/1, so it has no verdict",
         "judging run NOT CARRIED OUT: the judge could not start the runs of 1 of 2 submissions"]),
+    # The only accepted submission is in no language: it is skipped, the rest is judged, and the
+    # missing claim fails the run as the reference tool's error does.
+    ("no accepted submission the judge can run", {
+        "submissions/accepted/sum.cpp": None, "submissions/accepted/sum.cpp.disabled": "x\n",
+        "submissions/wrong_answer/off.py": "a, b = map(int, input().split())\nprint(a + b + 1)\n",
+    }, ["--time-limit", "1"], 1, {
+        "wrong_answer/off.py": ("WA", "-", "ok"),
+    }, ["judging run FAILED: no submission in accepted/ was judged; the format asks for one"]),
+    # A custom grader's files are not named after the group's path, which need not fit a file name.
+    ("a custom grader under a long group name", dict(SCORING, **{
+        "data/secret/testdata.yaml": "on_reject: continue\ngrading: custom\n",
+        "data/secret/a/1.in": None, "data/secret/a/1.ans": None, "data/secret/a/testdata.yaml": None,
+        "data/secret/%s/1.in" % ("g" * 250): "10 20\n", "data/secret/%s/1.ans" % ("g" * 250): "30\n",
+        "graders/sum.py": "import sys\nlines = sys.stdin.read().split('\\n')\n"
+                          "ok = all(l.split()[0] == 'AC' for l in lines if l.strip())\n"
+                          "print('AC 100' if ok else 'WA 0')\n",
+    }), [], 0, {
+        "accepted/sum.cpp": ("AC", "100", "ok"),
+    }, ["judging run passed"]),
     ("an output validator the judge cannot start", {
         "problem.yaml": "name: Sum\nvalidation: custom\n",
         "output_validators/check/build": "#!/bin/sh\n", "output_validators/check/run": "#!/no/such/interpreter\n",
