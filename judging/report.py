@@ -148,9 +148,6 @@ class Report:
         if problems:
             print("judging run FAILED: " + "; ".join(problems))
             return 1
-        if not self.lines:
-            print("judging run passed: the tests and the input validators; no submission was judged")
-            return 0
         print("judging run passed")
         return 0
 

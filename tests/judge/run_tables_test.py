@@ -189,13 +189,16 @@ def claims():
         got = Report(report_package(score_range, objective), "").problem_with(accepted_line(score), {})
         if got != want:
             failures.append("claims, %s: want %r, got %r" % (what, want, got))
-    # A package none of whose submissions the judge can run still reports its tests' findings.
+    # A package none of whose submissions the judge can run still reports its tests' findings,
+    # and fails for want of an accepted submission.
     report = Report(report_package("0 100"), "")
     report.time_limit, report.time_limit_source = 60.0, "provisional"
     printed = io.StringIO()
     with contextlib.redirect_stdout(printed):
         code = report.print_all({})
-    if code != 0 or "no submission to judge\n" not in printed.getvalue():
+    if code != 1 or "no submission to judge\n" not in printed.getvalue() or \
+            "judging run FAILED: no submission in accepted/ was judged; the format asks for one\n" \
+            not in printed.getvalue():
         failures.append("no submission: exit %d\n%s" % (code, printed.getvalue()))
     return failures
 
