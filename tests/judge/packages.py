@@ -116,7 +116,8 @@ def masked(text):
     """The text without what depends on the machine's load: times, and whether a loop met its CPU
     limit or the wall-clock cap first (group_verdicts checks each cause where it is certain)."""
     text = re.sub(r"TL \((cpu|wall) ", "TL (", text)
-    return re.sub(r"[0-9]+\.[0-9]+ s", "<t> s", text)
+    text = re.sub(r"[0-9]+\.[0-9]+ s", "<t> s", text)
+    return re.sub(r" +", " ", text)  # the verdict column is as wide as its widest cause
 
 
 def records(work):
