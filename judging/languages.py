@@ -116,7 +116,7 @@ LANGUAGES = [
     _lang("ocaml", "OCaml", 375, "*.ml", ["ocamlopt", "-o", "{binary}", "unix.cmxa", "str.cmxa", "{files}"],
           ["{binary}"], "ocamlopt", "ocaml-nox", probe=("-version",)),
     _lang("pascal", "Pascal", 350, "*.pas", ["fpc", "-o{binary}", "-O2", "-XS", "-Xt", "{mainfile}"], ["{binary}"],
-          "fpc", "fpc", probe=("-iV",)),
+          "fpc", "fp-compiler", probe=("-iV",)),
     _lang("php", "PHP", 450, "*.php", ["php", "-n", "-d", "display_errors=stderr", "-d", "html_errors=0", "-l",
                                        "{mainfile}"],
           ["php", "-n", "-d", "display_errors=stderr", "-d", "html_errors=0", "-d", "memory_limit={memlim}M", "-f",
