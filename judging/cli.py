@@ -117,7 +117,8 @@ def parse_args(argv):
                         help="seconds per check; a check that overruns is a check failure (default: 60, or the "
                              "package's validation_time)")
     parser.add_argument("--memory-limit", type=mebibytes, default=None, metavar="MIB",
-                        help="memory per solution run in MiB (default: 2048, or the package's)")
+                        help="memory per solution run in MiB (default: 2048 for orvels; for a package its "
+                             "own, else 1024 as the reference tool has it)")
     parser.add_argument("--output-limit", type=mebibytes, default=None, metavar="MIB",
                         help="output per solution run in MiB (default: 8, or the package's)")
     parser.add_argument("--expect", action="append", default=[], metavar="NAME=SCORE", type=name_and_score,

@@ -30,9 +30,12 @@ FLOAT = re.compile(r"[-+]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][-+]?[0-9]+)?|[-+]?in
 
 PROBLEM_KEYS = {"problem_format_version", "type", "name", "uuid", "author", "source", "source_url", "license",
                 "rights_owner", "limits", "validation", "validator_flags", "grading", "keywords"}
-LIMIT_DEFAULTS = {"time_multiplier": 5.0, "time_safety_margin": 2.0, "memory": 2048, "output": 8, "code": 128,
-                  "compilation_time": 60, "compilation_memory": 2048, "validation_time": 60,
-                  "validation_memory": 2048, "validation_output": 8}
+# The format leaves the memory limits to the system's defaults; these are the reference tool's
+# (problemtools' config/problem.yaml), so that a package is judged under the limits it was verified
+# under.
+LIMIT_DEFAULTS = {"time_multiplier": 5.0, "time_safety_margin": 2.0, "memory": 1024, "output": 8, "code": 128,
+                  "compilation_time": 60, "compilation_memory": 1024, "validation_time": 60,
+                  "validation_memory": 1024, "validation_output": 8}
 TESTDATA_DEFAULTS = {"on_reject": "break", "grading": "default", "grader_flags": "", "input_validator_flags": "",
                      "output_validator_flags": "", "accept_score": 1.0, "reject_score": 0.0, "range": "-inf +inf"}
 FLAG_KEYS = ("grader_flags", "input_validator_flags", "output_validator_flags")

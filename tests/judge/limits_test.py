@@ -97,7 +97,7 @@ def group_runs(args):
 
 # (what is capped, prlimit's option, a package setting that needs more, the judge's note)
 ENVIRONMENTS = [
-    ("memory", "--as=%d:%d" % (1 << 30, 1 << 30), {},
+    ("memory", "--as=%d:%d" % (1 << 30, 1 << 30), {"problem.yaml": "name: Sum\nlimits:\n  memory: 2048\n"},
      "the memory limit 2048 MiB is above this environment's hard limit 1024 MiB; runs get 1024 MiB"),
     ("stack", "--stack=%d:%d" % (8 << 20, 8 << 20), {},
      "the stack limit of runs is this environment's hard limit 8 MiB, not unlimited"),
