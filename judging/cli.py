@@ -2,12 +2,12 @@
 
   ./judge [PACKAGE_DIR] [--bin DIR | --build-dir DIR] [--work DIR] [-j N]
           [--time-limit S] [--checker-time-limit S] [--memory-limit MIB] [--output-limit MIB]
-          [--expect NAME=SCORE]
+          [--expect NAME=SCORE] [--strict]
   ./judge --export DIR [--zip] [--bin DIR | --build-dir DIR]
 
 Without PACKAGE_DIR: the orvels run. It builds the programs it needs in build/judge (or
 --build-dir; configured when it has no build yet as a release build without the tests, so that a
-compiler and CMake are all it needs), makes the 17 tests, validates them, answers them with
+compiler, CMake and Ninja are all it needs), makes the 17 tests, validates them, answers them with
 orvels_kq, runs the four solutions on every test under the limits, checks every output with the
 checker, scores each solution with the valuer from ejudge-style records and compares with the
 expected scores. Standard output: the table of verdicts (tests as rows, solutions as columns),
@@ -16,7 +16,8 @@ Exit codes: 0 when every test is valid, the reference is accepted on every test 
 is as expected; 1 when any of that fails; 2 when the run cannot be carried out.
 
 With PACKAGE_DIR: the package is read and checked, its validators, grader and submissions built,
-every test validated (and the validators tried on junk and altered tests), every submission run on
+every test validated (and the validators tried on junk and altered tests: warnings, failures with
+--strict), every submission run on
 every test, checked, graded, and compared with the verdict that its folder claims. Exit codes: 0
 when every submission matches its folder, 1 when one does not or the package fails a check, 2 when
 the run cannot be carried out (a build failure, a package that breaks the format's rules, a run
@@ -123,6 +124,9 @@ def parse_args(argv):
                         help="output per solution run in MiB (default: 8, or the package's)")
     parser.add_argument("--expect", action="append", default=[], metavar="NAME=SCORE", type=name_and_score,
                         help="override the expected score of one solution or submission")
+    parser.add_argument("--strict", action="store_true",
+                        help="with PACKAGE_DIR: bad input that the input validators accept fails the run (without "
+                             "it, the self-test's findings are warnings, as the reference tool has them)")
     parser.add_argument("--export", metavar="DIR", help="write the orvels package in the legacy format to DIR")
     parser.add_argument("--zip", action="store_true", help="with --export: also write DIR.zip")
     args = parser.parse_args(argv)

@@ -39,6 +39,7 @@ class Options:
     output_mib: Optional[int]
     expected: Dict[str, float]
     build: str  # where the programs are built: the work folder's build/, or --build-dir
+    strict: bool = False  # the self-test's findings fail the run
 
 
 @dataclasses.dataclass(frozen=True)
@@ -108,7 +109,8 @@ def options_of(args, pkg: Package):
                          % (", ".join(unknown), ", ".join(names)))
     work = os.path.abspath(args.work)
     return Options(work, args.jobs, args.time_limit, args.checker_time_limit, args.memory_limit, args.output_limit,
-                   expected, os.path.abspath(args.build_dir) if args.build_dir else os.path.join(work, "build"))
+                   expected, os.path.abspath(args.build_dir) if args.build_dir else os.path.join(work, "build"),
+                   getattr(args, "strict", False))
 
 
 def main(args, console):
@@ -135,7 +137,7 @@ def main(args, console):
 
 def judge_package(pkg, options, pool, console):
     tools = build_all(pkg, options, pool, console)
-    report = Report(pkg, options.work)
+    report = Report(pkg, options.work, options.strict)
     tests = pkg.tests()
     console.progress("validating the tests")
     report.invalid = [r for r in pool.map_in_order(lambda t: validate(t, tools, options), tests) if r]

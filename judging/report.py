@@ -66,9 +66,10 @@ def shown_path(path):
 
 
 class Report:
-    def __init__(self, pkg: Package, work):
+    def __init__(self, pkg: Package, work, strict=False):
         self.pkg = pkg
         self.work = work
+        self.strict = strict  # the self-test's findings fail the run, where they are otherwise warnings
         self.invalid: List[str] = []
         self.self_test = []
         self.time_limit = None
@@ -137,7 +138,7 @@ class Report:
         if not any(line.submission.category == "accepted" for line in self.lines):
             # The reference tool counts this as an error, and goes on judging the rest.
             problems.append("no submission in accepted/ was judged; the format asks for one")
-        if self.self_test:
+        if self.self_test and self.strict:
             problems.append("the input validators accept %d kind%s of bad input" % (
                 len(self.self_test), "" if len(self.self_test) == 1 else "s"))
         print()
@@ -148,6 +149,10 @@ class Report:
         if problems:
             print("judging run FAILED: " + "; ".join(problems))
             return 1
+        if self.self_test:
+            print("judging run passed, with warnings: the input validators accept %d kind%s of bad input "
+                  "(--strict fails the run on them)" % (len(self.self_test), "" if len(self.self_test) == 1 else "s"))
+            return 0
         print("judging run passed")
         return 0
 

@@ -5,7 +5,7 @@
              submissions get the verdict their folder claims, with the cause; the records and
              the summary's pointers; nothing of a run outlives it; -j 1 and -j 8 agree
   checkers   an output validator that hangs or fails is a judge error, within the caps
-  junk       an input validator that accepts junk is reported by the self-test (exit 1)
+  junk       an input validator that accepts junk is reported by the self-test (exit 1 with --strict)
   broken     a package that breaks the format's rules is refused with every problem listed
   scoring    the default and a custom grader, partial scores, stated and overridden expectations
   builds     a submission that does not compile; a failed configure leaves no cache behind; a
@@ -213,19 +213,22 @@ def group_checkers(args):
 
 
 def group_junk(args):
+    """The findings are warnings, as the reference tool has them; --strict makes them failures."""
     package = os.path.join(args.scratch, "junk")
     write_tree(package, sum_package({}, {"input_validators/sum.py": "import sys\nsys.exit(42)\n"}))
-    code, out, err, _, _ = run_judge(args, package)
+    findings = ("self-test: the input validators accept junk: an empty file\n",
+                "self-test: the input validators accept an altered test: CR LF line ends (from sample/1)\n",
+                "self-test: the input validators accept an altered test: leading zeros added to integers "
+                "(from sample/1)\n")
     failures = []
-    for want in ("self-test: the input validators accept junk: an empty file\n",
-                 "self-test: the input validators accept an altered test: CR LF line ends (from sample/1)\n",
-                 "self-test: the input validators accept an altered test: leading zeros added to integers "
-                 "(from sample/1)\n",
-                 "judging run FAILED: the input validators accept 11 kinds of bad input\n"):
-        if want not in out:
-            failures.append("missing %r" % want)
-    if code != 1 or failures:
-        failures.append("exit %d:\n%s%s" % (code, out, err))
+    for extra, want_code, closing in (
+            ([], 0, "judging run passed, with warnings: the input validators accept 11 kinds of bad input "
+                    "(--strict fails the run on them)\n"),
+            (["--strict"], 1, "judging run FAILED: the input validators accept 11 kinds of bad input\n")):
+        code, out, err, _, _ = run_judge(args, package, *extra)
+        missing = [want for want in findings + (closing,) if want not in out]
+        if code != want_code or missing:
+            failures.append("%s: exit %d, missing %r:\n%s%s" % (" ".join(extra) or "default", code, missing, out, err))
     return failures
 
 
