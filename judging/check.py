@@ -20,6 +20,7 @@ import errno
 import math
 import os
 import re
+import shutil
 from typing import List, Optional
 
 from judging import runner, verdicts
@@ -146,14 +147,27 @@ class ValidatorRun:
     limits: runner.Limits
 
 
-def run_validator(validator: ValidatorRun, test, output_path, run_dir, scoring) -> Check:
-    """One custom output validator on one output, its streams and feedback kept in run_dir."""
+def _clear(path):
+    """Removes what a submission may have left where the check is to write: a folder of forged
+    feedback (a score.txt), a link out of the work folder, a FIFO that would hold the check up."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.unlink(path)
+
+
+def run_validator(validator: ValidatorRun, test, output_path, run_dir, custom_score) -> Check:
+    """One custom output validator on one output, its streams and feedback kept in run_dir (the
+    submission's folder, so nothing of it is trusted: every path the check uses is made anew).
+    custom_score: the problem's validation asks for score.txt ("custom score")."""
     feedback = os.path.join(run_dir, "feedback")
-    os.makedirs(feedback, exist_ok=True)
+    streams = [os.path.join(run_dir, "checker.stdout"), os.path.join(run_dir, "checker.stderr")]
+    for path in [feedback] + streams:
+        _clear(path)
+    os.mkdir(feedback)
     outcome = runner.run(runner.Request(
         command=validator.command + [test.input, test.answer, feedback + os.sep] + validator.flags,
-        cwd=feedback, stdin=output_path, limits=validator.limits,
-        stdout=os.path.join(run_dir, "checker.stdout"), stderr=os.path.join(run_dir, "checker.stderr")))
+        cwd=feedback, stdin=output_path, limits=validator.limits, stdout=streams[0], stderr=streams[1]))
     message = _feedback_message(feedback, run_dir)
     if outcome.wall_capped:
         return Check(verdicts.Verdict("JE", "the output validator did not finish"), message)
@@ -162,7 +176,12 @@ def run_validator(validator: ValidatorRun, test, output_path, run_dir, scoring) 
     if outcome.exit_code == 43:
         return Check(verdicts.Verdict("WA"), message)
     score = None
-    if scoring:
+    if not custom_score:
+        # As the reference tool has it: a score the problem does not ask for is a fault of the validator.
+        if os.path.lexists(os.path.join(feedback, "score.txt")):
+            return Check(verdicts.Verdict("JE", "the output validator wrote score.txt, but the problem's validation "
+                                                "is not \"custom score\""), message)
+    else:
         try:
             score = read_score(os.path.join(feedback, "score.txt"))
         except ValueError as error:

@@ -85,8 +85,12 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
         why = outcome.status_text() if not outcome.ended_normally() else "printed %r" % said[:80]
         return Result("JE", None, "grader " + why + " for " + (label or "data"))
     verdict = FROM_GRADER[line.group(1)]
+    score = float(line.group(2))
+    if not math.isfinite(score):  # digits enough overflow to infinity
+        return Result("JE", None, "grader printed the score %s, not a finite number, for %s" % (
+            line.group(2)[:40], label or "data"))
     first = next((r.test for r in results if r.verdict == verdict), None) if verdict != "AC" else None
-    return Result(verdict, float(line.group(2)), first)
+    return Result(verdict, score, first)
 
 
 def _number(score):

@@ -36,6 +36,9 @@ PROBLEM_KEYS = {"problem_format_version", "type", "name", "uuid", "author", "sou
 LIMIT_DEFAULTS = {"time_multiplier": 5.0, "time_safety_margin": 2.0, "memory": 1024, "output": 8, "code": 128,
                   "compilation_time": 60, "compilation_memory": 1024, "validation_time": 60,
                   "validation_memory": 1024, "validation_output": 8}
+MIB = 1 << 20
+MIB_LIMITS = ("memory", "output", "compilation_memory", "validation_memory", "validation_output")
+MOST_BYTES = (1 << 63) - 1  # the largest resource limit the kernel takes
 TESTDATA_DEFAULTS = {"on_reject": "break", "grading": "default", "grader_flags": "", "input_validator_flags": "",
                      "output_validator_flags": "", "accept_score": 1.0, "reject_score": 0.0, "range": "-inf +inf"}
 FLAG_KEYS = ("grader_flags", "input_validator_flags", "output_validator_flags")
@@ -127,7 +130,8 @@ def read(root) -> Package:
     validator_flags = _flags(config.get("validator_flags"), "problem.yaml: validator_flags", problems)
 
     _check_links(root, problems)
-    data = _read_group(root, os.path.join(root, "data"), "", dict(TESTDATA_DEFAULTS), scoring, problems)
+    overrides = _grading_overrides(grading, scoring, problems)
+    data = _read_group(root, os.path.join(root, "data"), "", dict(TESTDATA_DEFAULTS), scoring, problems, overrides)
     if not os.path.isdir(os.path.join(root, "data", "secret")):
         problems.append("data/secret/ is missing")
     input_validators = _programs(root, "input_validator", _input_validator_folder(root), found)
@@ -169,6 +173,9 @@ def load_yaml(path):
         raise ValueError("not valid YAML: %s" % error)
     except RecursionError:
         raise ValueError("not valid YAML: nested too deeply")
+    except (ArithmeticError, AttributeError, LookupError, TypeError, ValueError) as error:
+        # PyYAML's constructors raise these on some tagged values (!!timestamp x, say)
+        raise ValueError("not valid YAML: %s" % error)
     except OSError as error:
         raise ValueError(error.strerror or str(error))
     if document is None:
@@ -251,6 +258,10 @@ def _limits(given, problems):
         elif not finite_number(value) or not value > 0:
             problems.append("problem.yaml: limit %s must be a positive finite number, not %s"
                             % (key, SHOWN.repr(value)))
+        elif key in MIB_LIMITS and value * MIB > MOST_BYTES:
+            # Beyond what a resource limit holds no run could be started.
+            problems.append("problem.yaml: limit %s of %s MiB is more than a process can be given (at most %d MiB)"
+                            % (key, SHOWN.repr(value), MOST_BYTES // MIB))
         else:
             limits[key] = value
     return limits
@@ -304,11 +315,41 @@ def _check_links(root, problems):
                 problems.append("%s: a link to %s, a folder that holds the link" % (where, said))
 
 
-def _read_group(root, folder, name, inherited, scoring, problems):
+def _grading_overrides(grading, scoring, problems):
+    """The group settings that problem.yaml's grading may hold from before the format's legacy
+    version (accept_score, reject_score, range, on_reject). The reference tool still reads them
+    and sets them on every test group, over what testdata.yaml says (verifyproblem.py's
+    TestCaseGroup, "deprecated properties are inherited from problem config")."""
+    if not isinstance(grading, dict):
+        return {}
+    overrides = {}
+    for key in ("accept_score", "reject_score"):
+        if key in grading and not finite_number(grading[key]):
+            problems.append("problem.yaml: grading %s must be a finite number, not %s" % (key, SHOWN.repr(grading[key])))
+        elif key in grading:
+            overrides[key] = grading[key]
+    if "range" in grading and not _valid_range(grading["range"]):
+        problems.append("problem.yaml: grading range must be two numbers, the lower first, not %s"
+                        % SHOWN.repr(grading["range"]))
+    elif "range" in grading:
+        overrides["range"] = grading["range"]
+    on_reject = grading.get("on_reject")
+    if on_reject is not None and on_reject not in ("first_error", "worst_error", "grade"):
+        problems.append("problem.yaml: grading on_reject must be first_error, worst_error or grade, not %s"
+                        % SHOWN.repr(on_reject))
+    elif on_reject in ("first_error", "grade"):
+        overrides["on_reject"] = "break" if on_reject == "first_error" else "continue"
+    if overrides and not scoring:
+        problems.append("problem.yaml: grading is only for scoring problems")
+    return overrides
+
+
+def _read_group(root, folder, name, inherited, scoring, problems, overrides):
     config = dict(inherited)
     settings_file = os.path.join(folder, "testdata.yaml")
     if os.path.isfile(settings_file):
         config.update(_testdata(root, settings_file, scoring, problems))
+    config.update(overrides)
     items = []
     for entry in _entries(folder):
         path = os.path.join(folder, entry)
@@ -320,7 +361,7 @@ def _read_group(root, folder, name, inherited, scoring, problems):
             if os.path.islink(path) and os.path.commonpath([os.path.realpath(path), os.path.realpath(folder)]) \
                     == os.path.realpath(path):
                 continue  # a loop, refused by the check of links
-            items.append(_read_group(root, path, child, config, scoring, problems))
+            items.append(_read_group(root, path, child, config, scoring, problems, overrides))
         elif entry.endswith(".in") and name:
             answer = path[:-3] + ".ans"
             if not os.path.isfile(path):  # a FIFO would hold every run that reads it

@@ -362,7 +362,7 @@ def check_output(test, output, folder, pkg, tools):
     result = None
     for built in tools.output_validators:
         run = check.ValidatorRun(built.command, flags, tools.checker_limits)
-        result = check.run_validator(run, test, output, folder, pkg.scoring)
+        result = check.run_validator(run, test, output, folder, pkg.scoring and "score" in pkg.validation)
         if result.verdict.code != "AC":
             return result
     return result

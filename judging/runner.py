@@ -207,7 +207,9 @@ def applied_limits(limits: Limits, hard_limit: Callable[[int], int]) -> Tuple[Li
         soft = int(math.ceil(limits.cpu_seconds)) + 1
         wanted.append((resource.RLIMIT_CPU, soft, soft + 1))
     if limits.output_bytes is not None:
-        wanted.append((resource.RLIMIT_FSIZE, limits.output_bytes, limits.output_bytes))
+        # A byte past the limit may be written, so that an output of exactly the limit is told
+        # apart from one over it (a program may ignore the signal and go on).
+        wanted.append((resource.RLIMIT_FSIZE, limits.output_bytes + 1, limits.output_bytes + 1))
     if limits.memory_bytes is not None:
         wanted.append((resource.RLIMIT_AS, limits.memory_bytes, limits.memory_bytes))
     settings: List[Setting] = []
@@ -216,7 +218,8 @@ def applied_limits(limits: Limits, hard_limit: Callable[[int], int]) -> Tuple[Li
         ceiling = hard_limit(number)
         settings.append((number, _lower(soft, ceiling), _lower(hard, ceiling)))
         if _lower(soft, ceiling) != soft:
-            notes.append((number, _cap_note(number, soft, ceiling)))
+            shown = soft - 1 if number == resource.RLIMIT_FSIZE else soft
+            notes.append((number, _cap_note(number, shown, ceiling)))
     return settings, notes
 
 

@@ -77,7 +77,7 @@ def of_run(outcome: runner.Outcome, limits: runner.Limits, stderr_tail=b"", writ
         return Verdict("TL", "cpu %.2f s" % outcome.cpu_seconds)
     if outcome.wall_capped:
         return Verdict("TL", "wall %.2f s" % outcome.wall_seconds)
-    if limits.output_bytes is not None and (outcome.signal == signal.SIGXFSZ or written >= limits.output_bytes):
+    if limits.output_bytes is not None and (outcome.signal == signal.SIGXFSZ or written > limits.output_bytes):
         return Verdict("OL", "over %d bytes" % limits.output_bytes)
     failed = outcome.signal is not None or outcome.exit_code != 0
     if limits.memory_bytes is not None and (outcome.peak_memory_kib * 1024 >= limits.memory_bytes or

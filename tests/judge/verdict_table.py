@@ -29,7 +29,9 @@ CASES = [
      b"", 0, "TL (cpu 1.50 s)"),
     ("stopped by the file-size limit", outcome(exit_code=None, sig=signal.SIGXFSZ), b"", 1 << 20,
      "OL (over 1048576 bytes)"),
-    ("refused writes ignored, output at the limit", outcome(), b"", 1 << 20, "OL (over 1048576 bytes)"),
+    # A run may write one byte past the limit: that byte tells an output over the limit from one that meets it.
+    ("refused writes ignored, output past the limit", outcome(), b"", (1 << 20) + 1, "OL (over 1048576 bytes)"),
+    ("an output of exactly the limit", outcome(), b"", 1 << 20, None),
     ("a refused allocation, C++", outcome(exit_code=None, sig=signal.SIGABRT),
      b"terminate called after throwing an instance of 'std::bad_alloc'\n", 0, "ML (over 256 MiB)"),
     ("a refused allocation, Python", outcome(exit_code=1), b"MemoryError\n", 0, "ML (over 256 MiB)"),
