@@ -239,7 +239,6 @@ private:
             return;
         }
         if (!unescapedAt(pos, end, '{')) return;
-        PatternAccess::countsWritten(node) = true;
         ++pos;
         std::vector<std::string> parts;
         std::string part;
@@ -307,28 +306,10 @@ namespace {
 
 constexpr const char* nextSignature = "pattern::next(random_t& rnd): ";
 
-// A count of 2147483647 stands for no upper bound, however the text spelled it; one that came
-// from {...} is named as the count it was written as, not as the "*" it was not.
-[[noreturn]] void failUnbounded(const pattern& node) {
-    if (PatternAccess::countsWritten(node)) {
-        reportFailure(std::string(nextSignature) + "can't process the count " +
-                      toText(unboundedCount) +
-                      " for generation: it stands for no upper bound, the largest count is " +
-                      toText(unboundedCount - 1));
-    }
+// A count of 2147483647 stands for no upper bound, however the text spelled it: {2147483647}
+// is the same node as "*", and is named as one.
+[[noreturn]] void failUnbounded() {
     reportFailure(std::string(nextSignature) + "can't process character '*' for generation");
-}
-
-// The count is drawn as next(minCount, maxCount) does, whose 32-bit width cannot hold a range
-// of more than 2147483647 counts.
-void checkCountRange(const pattern& node) {
-    const long long width = static_cast<long long>(node.maxCount) - node.minCount + 1;
-    if (width > unboundedCount) {
-        reportFailure(std::string(nextSignature) + "can't draw a count from " +
-                      toText(node.minCount) + " to " + toText(node.maxCount) +
-                      " for generation: the range holds more than " + toText(unboundedCount) +
-                      " counts");
-    }
 }
 
 // Room for count more bytes, growing geometrically so that a long sequence of single bytes is
@@ -359,15 +340,12 @@ std::string pattern::next(random_t& source) const {
     std::string result;
     const pattern* node = this;
     for (;;) {
-        if (node->maxCount == unboundedCount) failUnbounded(*node);
+        if (node->maxCount == unboundedCount) failUnbounded();
         if (node->maxCount > 0) {
-            checkCountRange(*node);
+            // A range of counts too wide for 32 bits, and a class with no member, end as the
+            // draws they make end: random_t::next(int n) refuses the width n it is given.
             const int count = source.next(node->minCount, node->maxCount);
             const int classSize = static_cast<int>(node->allowedChars.size());
-            if (count > 0 && classSize == 0) {
-                reportFailure(std::string(nextSignature) +
-                              "can't generate a character of an empty class");
-            }
             if (count > 0) makeRoom(result, count);
             for (int k = 0; k < count; ++k)
                 result += node->allowedChars[static_cast<std::size_t>(source.next(classSize))];

@@ -23,8 +23,6 @@ struct PatternAccess {
     static const std::shared_ptr<const MatchProgram>& program(const pattern& node) {
         return node.matchProgram;
     }
-    static bool& countsWritten(pattern& node) { return node.countsWritten; }
-    static bool countsWritten(const pattern& node) { return node.countsWritten; }
 };
 
 // The program is a list of steps. A sequence is its steps one after another; a run of single

@@ -111,22 +111,14 @@ Generation referenceGeneration(const pattern& root, random_t& source) {
     };
     for (;;) {
         if (node->maxCount == unbounded) {
-            g.failure = vorplex_internal::PatternAccess::countsWritten(*node)
-                            ? "pattern::next(random_t& rnd): can't process the count 2147483647 "
-                              "for generation: it stands for no upper bound, the largest count "
-                              "is 2147483646"
-                            : "pattern::next(random_t& rnd): can't process character '*' for "
-                              "generation";
+            g.failure = "pattern::next(random_t& rnd): can't process character '*' for generation";
             return g;
         }
         if (node->maxCount > 0) {
             const int width = static_cast<int>(static_cast<std::uint32_t>(node->maxCount) -
                                                static_cast<std::uint32_t>(node->minCount) + 1u);
             if (width <= 0) {
-                g.failure = "pattern::next(random_t& rnd): can't draw a count from " +
-                            std::to_string(node->minCount) + " to " +
-                            std::to_string(node->maxCount) +
-                            " for generation: the range holds more than 2147483647 counts";
+                g.failure = "random_t::next(int n): n must be positive";
                 return g;
             }
             const int count = node->minCount + source.next(width);
@@ -136,8 +128,7 @@ Generation referenceGeneration(const pattern& root, random_t& source) {
             }
             for (int k = 0; k < count; ++k) {
                 if (node->allowedChars.empty()) {
-                    g.failure =
-                        "pattern::next(random_t& rnd): can't generate a character of an empty class";
+                    g.failure = "random_t::next(int n): n must be positive";
                     return g;
                 }
                 const char c = node->allowedChars[static_cast<std::size_t>(

@@ -316,22 +316,19 @@ TEST(PatternNext, WhatCannotBeGeneratedEndsWithFail) {
         std::string text;
         const char* message;
     } cases[] = {
-        // The class negated to nothing, and one with no member written, each with a count of one.
-        {"[^\x80-\x7f]",
-         "FAIL pattern::next(random_t& rnd): can't generate a character of an empty class\n"},
-        {"x[]",
-         "FAIL pattern::next(random_t& rnd): can't generate a character of an empty class\n"},
+        // The class negated to nothing, and one with no member written, each with a count of one:
+        // the draw of a member from none is refused.
+        {"[^\x80-\x7f]", "FAIL random_t::next(int n): n must be positive\n"},
+        {"x[]", "FAIL random_t::next(int n): n must be positive\n"},
         {"x[0-9]+",
          "FAIL pattern::next(random_t& rnd): can't process character '*' for generation\n"},
         {"x[0-9]*",
          "FAIL pattern::next(random_t& rnd): can't process character '*' for generation\n"},
-        // The same bound written as a number is named as one.
+        // The same bound written as a number is the same node as "*".
         {"a{2147483647}",
-         "FAIL pattern::next(random_t& rnd): can't process the count 2147483647 for generation: it "
-         "stands for no upper bound, the largest count is 2147483646\n"},
-        {"a{-1,2147483646}",
-         "FAIL pattern::next(random_t& rnd): can't draw a count from -1 to 2147483646 for "
-         "generation: the range holds more than 2147483647 counts\n"},
+         "FAIL pattern::next(random_t& rnd): can't process character '*' for generation\n"},
+        // A range of counts wider than 32 bits hold is a width that wraps to no positive n.
+        {"a{-2,2147483646}", "FAIL random_t::next(int n): n must be positive\n"},
     };
     for (const auto& c : cases) {
         test_support::freshGlobals();
