@@ -23,14 +23,24 @@ from judging.package import CHECKTESTDATA, Program
 LOG_TAIL_LINES = 20
 CHECKTESTDATA_HELP = ("checktestdata (DOMjudge's; Debian does not package it: build it from its source and put it "
                       "on PATH)")
-# What a program started through a generated script is told of the memory it has: worked out
-# from the address-space limit it runs under, leaving room for what a virtual machine reserves
-# besides its heap (measured with OpenJDK 17: about 400 MiB and a dozen thread stacks).
-MEMORY_PREAMBLE = """limit=$(ulimit -v)
-if [ "$limit" = unlimited ]; then memlim=2048; else memlim=$((limit / 1024)); fi
-if [ "$memlim" -ge 2048 ]; then xss=64; else xss=16; fi
-heap=$((memlim - 400 - 12 * xss))
-[ "$heap" -ge 32 ] || heap=32
+# What a program started through a generated script is told of the memory it has. A submission
+# whose virtual machine runs without an address-space limit (languages.WITHOUT_ADDRESS_SPACE_LIMIT)
+# is told its memory limit in JUDGE_MEMORY_MIB, and that is its heap, as the reference tool runs
+# it (-Xmx{memlim}m). Else it is worked out from the address-space limit it runs under, leaving
+# room for what a virtual machine reserves besides its heap (measured with OpenJDK 17: about
+# 400 MiB and a dozen thread stacks); so are compilers that run on one.
+MEMORY_PREAMBLE = """if [ -n "${JUDGE_MEMORY_MIB:-}" ]; then
+  memlim=$JUDGE_MEMORY_MIB
+  xss=64
+  heap=$memlim
+else
+  limit=$(ulimit -v)
+  if [ "$limit" = unlimited ]; then memlim=2048; else memlim=$((limit / 1024)); fi
+  if [ "$memlim" -ge 2048 ]; then xss=64; else xss=16; fi
+  heap=$((memlim - 400 - 12 * xss))
+  [ "$heap" -ge 32 ] || heap=32
+fi
+unset JUDGE_MEMORY_MIB
 MALLOC_ARENA_MAX=1
 export MALLOC_ARENA_MAX
 """

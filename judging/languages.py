@@ -28,6 +28,10 @@ JVM_FLAGS = ("-XX:+UseSerialGC", "-XX:CICompilerCount=2", "-XX:TieredStopAtLevel
 JAVA_RUN = JVM_FLAGS + ("-Dfile.encoding=UTF-8", "-Xss{xss}m", "-Xmx{heap}m")
 JAVAC_FLAGS = tuple("-J" + flag for flag in JVM_FLAGS) + ("-J-Xmx{heap}m", "-encoding", "UTF-8")
 RUN_TIME_FIELDS = ("{memlim}", "{heap}", "{xss}")
+# Submissions in these languages run with no address-space limit, their heap bounded by the
+# memory limit instead, as the reference tool runs them (should_skip_memory_rlimit in
+# problemtools' run/source.py: a virtual machine reserves far more address space than it uses).
+WITHOUT_ADDRESS_SPACE_LIMIT = frozenset({"java", "kotlin", "scala", "lisp"})
 MAIN_FILE = re.compile(r"main\.", re.IGNORECASE)
 PROBE_SECONDS = 20.0  # a virtual machine's compiler may take seconds to say its version
 

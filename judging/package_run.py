@@ -19,7 +19,7 @@ import shutil
 import tempfile
 from typing import Dict, List, Optional
 
-from judging import build, check, grade, package, runner, selftest, verdicts
+from judging import build, check, grade, languages, package, runner, selftest, verdicts
 from judging.errors import JudgeFault, SetupError
 from judging.package import Package, Program, TestCase
 from judging.report import Report, SubmissionLine
@@ -325,9 +325,15 @@ def run_test(setting: Setting, submission: Program, built, test: TestCase, secon
     os.makedirs(folder)
     shutil.copyfile(test.input, os.path.join(folder, "input"))
     limits = submission_limits(pkg, options, seconds)
+    run_limits, env = limits, None
+    if submission.language in languages.WITHOUT_ADDRESS_SPACE_LIMIT and limits.memory_bytes is not None:
+        # The verdict still holds the run to the memory limit, by its peak and its runtime's report.
+        run_limits = dataclasses.replace(limits, memory_bytes=None)
+        env = dict(os.environ, JUDGE_MEMORY_MIB=str(limits.memory_bytes // MIB))
     output = os.path.join(folder, "output")
     outcome = runner.run(runner.Request(command=built.command, cwd=folder, stdin=os.path.join(folder, "input"),
-                                        stdout=output, stderr=os.path.join(folder, "stderr"), limits=limits))
+                                        stdout=output, stderr=os.path.join(folder, "stderr"), limits=run_limits,
+                                        env=env))
     failure = verdicts.of_run(outcome, limits, verdicts.tail(os.path.join(folder, "stderr")),
                               verdicts.file_size(output))
     if outcome.start_error is not None:

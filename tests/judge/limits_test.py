@@ -17,6 +17,7 @@ import argparse
 import glob
 import os
 import signal
+import shutil
 import subprocess
 import sys
 
@@ -162,7 +163,34 @@ def group_feedback(args):
     return failures
 
 
-GROUPS = {"runs": group_runs, "environment": group_environment, "feedback": group_feedback}
+# Reads a line, holds about 600 MiB of heap, and answers: within the default memory limit of
+# 1024 MiB, as a virtual machine runs under no address-space limit, its heap the memory limit.
+BIG_HEAP_JAVA = """import java.util.Scanner;
+public class Sum {
+    public static void main(String[] args) {
+        Scanner in = new Scanner(System.in);
+        long a = in.nextLong(), b = in.nextLong();
+        long[] held = new long[75_000_000];
+        held[held.length - 1] = a + b;
+        System.out.println(held[held.length - 1]);
+    }
+}
+"""
+
+
+def group_memory(args):
+    if shutil.which("javac") is None or shutil.which("java") is None:
+        print("memory: skipped: no Java compiler on PATH")
+        return []
+    package = os.path.join(args.scratch, "memory")
+    write_tree(package, sum_package({"submissions/accepted/Sum.java": BIG_HEAP_JAVA}))
+    code, out, err, _ = judge(args, package, "--time-limit", "10")
+    if code != 0 or not row(out, "accepted/Sum").endswith("  ok") or "AC" not in row(out, "accepted/Sum"):
+        return ["a Java submission with 600 MiB of heap: exit %s\n%s%s" % (code, out, err)]
+    return []
+
+
+GROUPS = {"runs": group_runs, "environment": group_environment, "feedback": group_feedback, "memory": group_memory}
 
 
 def main():
