@@ -19,7 +19,6 @@
 #include "internal.hpp"
 #include "pattern_program.hpp"
 
-using vorplex_internal::PatternAccess;
 using vorplex_internal::unboundedCount;
 
 namespace {
