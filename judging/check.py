@@ -20,7 +20,6 @@ import errno
 import math
 import os
 import re
-import shutil
 from typing import List, Optional
 
 from judging import runner, verdicts
@@ -55,6 +54,7 @@ class Check:
     verdict: verdicts.Verdict  # AC, WA or JE
     message: str
     score: Optional[float] = None
+    not_started: bool = False  # the output validator could not be started: the judge's fault
 
 
 @dataclasses.dataclass(frozen=True)
@@ -147,15 +147,6 @@ class ValidatorRun:
     limits: runner.Limits
 
 
-def _clear(path):
-    """Removes what a submission may have left where the check is to write: a folder of forged
-    feedback (a score.txt), a link out of the work folder, a FIFO that would hold the check up."""
-    if os.path.isdir(path) and not os.path.islink(path):
-        shutil.rmtree(path)
-    elif os.path.lexists(path):
-        os.unlink(path)
-
-
 def run_validator(validator: ValidatorRun, test, output_path, run_dir, custom_score) -> Check:
     """One custom output validator on one output, its streams and feedback kept in run_dir (the
     submission's folder, so nothing of it is trusted: every path the check uses is made anew).
@@ -163,7 +154,7 @@ def run_validator(validator: ValidatorRun, test, output_path, run_dir, custom_sc
     feedback = os.path.join(run_dir, "feedback")
     streams = [os.path.join(run_dir, "checker.stdout"), os.path.join(run_dir, "checker.stderr")]
     for path in [feedback] + streams:
-        _clear(path)
+        verdicts.clear(path)
     os.mkdir(feedback)
     outcome = runner.run(runner.Request(
         command=validator.command + [test.input, test.answer, feedback + os.sep] + validator.flags,
@@ -172,7 +163,8 @@ def run_validator(validator: ValidatorRun, test, output_path, run_dir, custom_sc
     if outcome.wall_capped:
         return Check(verdicts.Verdict("JE", "the output validator did not finish"), message)
     if outcome.start_error is not None or outcome.signal is not None or outcome.exit_code not in (42, 43):
-        return Check(verdicts.Verdict("JE", "output validator " + outcome.status_text()), message)
+        return Check(verdicts.Verdict("JE", "output validator " + outcome.status_text()), message,
+                     not_started=outcome.start_error is not None)
     if outcome.exit_code == 43:
         return Check(verdicts.Verdict("WA"), message)
     score = None

@@ -25,7 +25,6 @@ import os
 import re
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -37,6 +36,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import make_single_header  # noqa: E402  (scripts/ is not a package)
 
+from judging import verdicts  # noqa: E402
 from judging.orvels import (EXPECTED_SCORES, GENERATED_TESTS, GENERATOR_ARGS, HAND_WRITTEN_TESTS,  # noqa: E402
                             REFERENCE, TEST_COUNT, TIME_LIMIT_SECONDS, CHECKER_TIME_LIMIT_SECONDS,
                             hand_written_dir)
@@ -337,23 +337,9 @@ def open_regular_file(path):
     """path opened for reading when it is a regular file and not a link, else None. The open
     never waits: a FIFO put in place of the file between a check and the open is refused too."""
     try:
-        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
+        return verdicts.open_regular(path)
     except OSError:
         return None
-    try:
-        if stat.S_ISREG(os.fstat(fd).st_mode):
-            return os.fdopen(fd, "rb")
-    except OSError:
-        pass
-    os.close(fd)
-    return None
-
-
-def is_regular_file(path):
-    try:
-        return stat.S_ISREG(os.lstat(path).st_mode)
-    except OSError:
-        return False
 
 
 def is_earlier_export(path):
@@ -369,7 +355,7 @@ def is_earlier_export(path):
 def is_earlier_zip(path):
     # Nothing but a regular file is opened (opening a FIFO waits for a writer, a device may act
     # on the open); the open cannot wait for one put in its place meanwhile either.
-    archive_file = open_regular_file(path) if is_regular_file(path) else None
+    archive_file = open_regular_file(path) if verdicts.regular_file(path) else None
     if archive_file is None:
         return False
     try:
@@ -388,7 +374,7 @@ def check_destination(dest, make_zip):
         raise ExportError("not an earlier export, left alone: " + dest)
     zip_path = dest + ".zip"
     if make_zip and os.path.lexists(zip_path):
-        if not is_regular_file(zip_path):
+        if not verdicts.regular_file(zip_path):
             raise ExportError("not a regular file, left alone: " + zip_path)
         if not is_earlier_zip(zip_path):
             raise ExportError("not an earlier export's zip, left alone: " + zip_path)

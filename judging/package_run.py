@@ -336,8 +336,6 @@ def run_test(setting: Setting, submission: Program, built, test: TestCase, secon
                                         env=env))
     failure = verdicts.of_run(outcome, limits, verdicts.tail(os.path.join(folder, "stderr")),
                               verdicts.file_size(output))
-    if outcome.start_error is not None:
-        failure = verdicts.Verdict("JE", "not started: " + outcome.start_error)
     result = check.Check(failure, "") if failure is not None else None
     if result is None and not verdicts.regular_output(output, outcome):
         result = check.Check(verdicts.Verdict("WA", "output is not a regular file"), "")
@@ -346,15 +344,8 @@ def run_test(setting: Setting, submission: Program, built, test: TestCase, secon
     with verdicts.fresh_file(os.path.join(folder, "checker")) as f:
         f.write(result.message + ("\n" if result.message else ""))
     verdicts.write_record(folder, outcome, result.verdict, result.message)
-    not_started = outcome.start_error is not None or _checker_not_started(result.verdict)
     return TestRun(test.name, result.verdict, result.score, outcome.cpu_seconds, folder, outcome, limits,
-                   not_started)
-
-
-def _checker_not_started(verdict):
-    # The output validator's judge error names its status, and runner.Outcome.status_text() words
-    # a start failure "not started: ...".
-    return verdict.code == "JE" and verdict.cause.startswith("output validator not started")
+                   outcome.start_error is not None or result.not_started)
 
 
 def check_output(test, output, folder, pkg, tools):

@@ -17,6 +17,7 @@ import math
 import os
 from typing import List, Optional, Tuple
 
+from judging import grade
 from judging.package import Package, Program
 
 CLAIMS = {
@@ -90,10 +91,7 @@ class Report:
         """The top range's upper end (lower for objective min), or None where that is infinite:
         with the default range -inf +inf no score is the full one (the reference tool's
         full_score_finite and fully_accepted)."""
-        try:
-            low, high = (float(v) for v in str(self.pkg.data.config.get("range", "-inf +inf")).split())
-        except ValueError:
-            return None
+        low, high = grade.score_range(self.pkg.data.config)
         best = low if self.pkg.objective == "min" else high
         return best if math.isfinite(best) else None
 

@@ -202,24 +202,25 @@ _MIB = 1 << 20
 def applied_limits(limits: Limits, hard_limit: Callable[[int], int]) -> Tuple[List[Setting], List[Tuple[int, str]]]:
     """The resource limits a run gets, each capped at the hard limit that hard_limit(resource)
     gives (no process may raise it), and a note on each cap that takes something from the run."""
-    wanted = [(resource.RLIMIT_CORE, 0, 0), (resource.RLIMIT_STACK, _INFINITY, _INFINITY)]
+    # (resource, soft, hard, the amount a note names: the soft limit, but for the output's byte)
+    wanted = [(resource.RLIMIT_CORE, 0, 0, 0), (resource.RLIMIT_STACK, _INFINITY, _INFINITY, _INFINITY)]
     if limits.cpu_seconds is not None:
         soft = int(math.ceil(limits.cpu_seconds)) + 1
-        wanted.append((resource.RLIMIT_CPU, soft, soft + 1))
+        wanted.append((resource.RLIMIT_CPU, soft, soft + 1, soft))
     if limits.output_bytes is not None:
         # A byte past the limit may be written, so that an output of exactly the limit is told
         # apart from one over it (a program may ignore the signal and go on).
-        wanted.append((resource.RLIMIT_FSIZE, limits.output_bytes + 1, limits.output_bytes + 1))
+        over = limits.output_bytes + 1
+        wanted.append((resource.RLIMIT_FSIZE, over, over, limits.output_bytes))
     if limits.memory_bytes is not None:
-        wanted.append((resource.RLIMIT_AS, limits.memory_bytes, limits.memory_bytes))
+        wanted.append((resource.RLIMIT_AS, limits.memory_bytes, limits.memory_bytes, limits.memory_bytes))
     settings: List[Setting] = []
     notes: List[Tuple[int, str]] = []
-    for number, soft, hard in wanted:
+    for number, soft, hard, asked in wanted:
         ceiling = hard_limit(number)
         settings.append((number, _lower(soft, ceiling), _lower(hard, ceiling)))
         if _lower(soft, ceiling) != soft:
-            shown = soft - 1 if number == resource.RLIMIT_FSIZE else soft
-            notes.append((number, _cap_note(number, shown, ceiling)))
+            notes.append((number, _cap_note(number, asked, ceiling)))
     return settings, notes
 
 

@@ -128,12 +128,18 @@ def write_record(folder, outcome: runner.Outcome, verdict, checker_message="", n
         f.write(text if text.endswith("\n") else text + "\n")
 
 
-def fresh_file(path):
-    """A new regular file open for writing at path, in place of whatever the run left there: a
-    link would be written through (to any file the judge may write), and a FIFO would block."""
+def clear(path):
+    """Removes whatever a run left at a path the judge is to write: a folder (of forged feedback,
+    say), a link out of the work folder, a FIFO that would block the writer."""
     if os.path.isdir(path) and not os.path.islink(path):
         shutil.rmtree(path)
     elif os.path.lexists(path):
         os.unlink(path)
+
+
+def fresh_file(path):
+    """A new regular file open for writing at path, in place of whatever the run left there: a
+    link would be written through (to any file the judge may write), and a FIFO would block."""
+    clear(path)
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o644)
     return os.fdopen(fd, "w")
