@@ -189,7 +189,7 @@ def group_languages(args):
             if not line.startswith("accepted/%s " % name) or " AC " not in line or not line.endswith(" ok"):
                 failures.append("%s (%s): want AC, got %r\n%s" % (name, language, line, err))
         else:
-            print("skipped: %s, no %s on PATH that runs" % (language, TOOLS[language]))
+            print("languages: skipped: %s, no %s on PATH that runs" % (language, TOOLS[language]))
             warning = "warning: submissions/accepted/%s: skipped: " % name
             if line or not any(w.startswith(warning) and " needs %s, " % TOOLS[language] in w
                                for w in out.splitlines()):
