@@ -1,22 +1,32 @@
-"""The input validators' self-test: junk files and altered copies of the tests, each of which some
-validator must refuse.
+"""The validators' self-tests: trials that a package's own validators must get right, found in
+two parts, each a pure function that the pipeline calls with the running of the validators.
 
-Altered copies: spaces added after white space, spaces at the ends of lines, line ends doubled,
-leading zeros on integers, CR LF line ends, the final line end removed, junk at the end. An
-alteration is tried on every test that it changes; the first test on which all validators accept
-it is reported. The junk is fixed (a seeded generator), so every run tries the same bytes.
+The input validators (run): junk files and altered copies of the tests, each of which some
+validator must refuse. Altered copies: spaces added after white space, spaces at the ends of
+lines, line ends doubled, leading zeros on integers, CR LF line ends, the final line end removed,
+junk at the end. An alteration is tried on every test that it changes; the first test on which all
+validators accept it is reported. The junk is fixed (a seeded generator), so every run tries the
+same bytes.
 
-Memory: the tests are read one at a time, when their turn comes, and each altered copy is written
-to its file block by block as it is made, so the self-test holds one test and a block per trial
-at once, whatever the size of the package.
+The output validators (output_findings): junk outputs (JUNK_OUTPUTS), each given as the
+submission's output for a test, which the check must neither crash on nor accept; and each test's
+answer file, given as the output of its own test, which the check must accept (not for
+interactive or multi-pass problems, whose answer file is not an output). Only a package with an
+output validator of its own is self-tested: the default comparison is this judge's own code,
+tested with it, so the pipeline does not call output_findings then.
+
+Memory: the tests are read one at a time, when their turn comes, and each trial is written to its
+file block by block as it is made, so the self-test holds one test and a block per trial at once,
+whatever the size of the package; the junk outputs of several MiB are never held whole.
 """
 
 import dataclasses
 import os
 import random
 import re
+import shutil
 import tempfile
-from typing import BinaryIO, Callable, Iterable, Iterator, List, Optional, Tuple
+from typing import BinaryIO, Callable, Dict, Iterable, Iterator, List, Optional, Protocol, Sequence, Tuple, Union
 
 _RANDOM = random.Random(20260101)
 JUNK = [
@@ -142,3 +152,160 @@ def _trial(scratch, write, accepts):
         return worth and accepts(path)
     finally:
         os.remove(path)
+
+
+
+# The output validators' self-test.
+
+class CheckVerdict(Protocol):
+    """What a check gives: its code, and a finding shows str() of it (the code and its cause)."""
+    @property
+    def code(self) -> str: ...
+
+
+CheckResult = Union[str, CheckVerdict]  # a bare code will do for a check with nothing more to say
+Check = Callable[[str, str], CheckResult]  # check(test name, output path)
+Writer = Callable[[BinaryIO, str], None]  # writer(out, the test's answer path)
+
+_BLOCK = 1 << 16
+# Under the format's default output limit, 8 MiB, so that a submission could print it and the
+# check would then read it.
+LONG_LINE_BYTES = 6 << 20
+ANSWERS_SHOWN = 5  # a check that refuses every answer says so in a few lines, not one a test
+_SHOWN_CHARS = 300
+
+
+def _fixed(data: bytes) -> Writer:
+    def write(out: BinaryIO, answer: str) -> None:
+        out.write(data)
+    return write
+
+
+def _repeated(first: bytes, unit: bytes, size: int) -> Writer:
+    """first, then unit over and over to size bytes in all, then a line end; a block at a time."""
+    block = unit * (_BLOCK // len(unit))
+
+    def write(out: BinaryIO, answer: str) -> None:
+        out.write(first)
+        left = size - len(first)
+        while left > 0:
+            out.write(memoryview(block)[:min(left, len(block))])
+            left -= len(block)
+        out.write(b"\n")
+    return write
+
+
+def _answer_then_junk(out: BinaryIO, answer: str) -> None:
+    with open(answer, "rb") as f:
+        shutil.copyfileobj(f, out, _BLOCK)
+        size = f.tell()
+        f.seek(max(size - 1, 0))
+        last = f.read(1)
+    out.write((b"\n" if last not in (b"", b"\n") else b"") + b"junk 1\n")
+
+
+_OUTPUT_RANDOM = random.Random(20260102)
+# (description, writer, whether it is made from the answer, and so is no junk where the answer is
+# no output). The description names the junk in a finding.
+JUNK_OUTPUTS: List[Tuple[str, Writer, bool]] = [
+    ("an empty output", _fixed(b""), False),
+    ("only white space", _fixed(b" \n\t\n\n"), False),
+    ("random bytes", _fixed(bytes(_OUTPUT_RANDOM.randrange(256) for _ in range(1024))), False),
+    ("a NUL byte", _fixed(b"\0"), False),
+    ("-1", _fixed(b"-1\n"), False),
+    ("2^64", _fixed(b"%d\n" % (1 << 64)), False),
+    ("10^400", _repeated(b"1", b"0", 401), False),
+    ("a number of 10^6 digits", _repeated(b"9", b"9", 10 ** 6), False),
+    ("NaN", _fixed(b"NaN\n"), False),
+    ("inf", _fixed(b"inf\n"), False),
+    ("a line of 6 MiB", _repeated(b"", b"1 ", LONG_LINE_BYTES), False),
+    # A check that stops reading once it has what it wants takes output that goes on.
+    ("the answer with a junk line after it", _answer_then_junk, True),
+]
+
+
+def junk_tests(tests: Sequence[Tuple[str, str]]) -> List[Tuple[str, str]]:
+    """The tests the junk is tried on: the first of each top group (sample, secret), in order.
+    Junk is wrong in its form, which a check reads alike on every test, so one test would show
+    it; the first secret test too, as a check may take the samples apart (their answers are
+    written for the statement) and the secret tests are what submissions are judged on. Two
+    tests keep the junk at two dozen runs of the check, whatever the size of the package."""
+    seen, chosen = set(), []
+    for name, answer in tests:
+        group = name.split("/", 1)[0]
+        if group not in seen:
+            seen.add(group)
+            chosen.append((name, answer))
+    return chosen
+
+
+def output_findings(tests: Sequence[Tuple[str, str]], check: Check, scratch: str,
+                    map_in_order: Callable[[Callable, list], list], interactive: bool = False) -> List[str]:
+    """The output validators' findings, one short line each, first the answers they do not accept,
+    then the junk they accept or crash on. The pipeline calls this only for a package with an
+    output validator of its own: the default comparison needs no self-test.
+
+    tests: (test name, answer path) pairs, in the package's order. check(test name, output path)
+    is the check's verdict on that output for that test: an object with .code ("AC", "WA", "JE"
+    for a crash: an exit other than 42 or 43, a signal, over its time) whose str() is shown, or a
+    bare code. Every answer is checked as its own test's output, unless interactive (or
+    multi-pass: the answer is then no output); the answers refused are shown for the first
+    ANSWERS_SHOWN tests, and counted past them. Each junk output is tried on junk_tests(tests),
+    and shown for the first test it is accepted or crashed on. map_in_order(fn, items) runs all
+    the trials at once, in the folder scratch; each file is removed once it is checked. The
+    findings are warnings or errors as the pipeline decides."""
+    answers = [] if interactive else list(tests)
+    junk = [(name, answer, description, write) for name, answer in junk_tests(tests)
+            for description, write, from_answer in JUNK_OUTPUTS if not (interactive and from_answer)]
+    results = map_in_order(lambda item: _check_trial(scratch, check, item[0], item[1], item[2]),
+                           [(name, answer, _copy) for name, answer in answers] +
+                           [(name, answer, write) for name, answer, _, write in junk])
+    findings = []
+    refused = [(name, result) for (name, _), result in zip(answers, results) if _code(result) != "AC"]
+    for name, result in refused[:ANSWERS_SHOWN]:
+        findings.append("output validator does not accept the answer as output on %s: %s"
+                        % (name, _shown(result)))
+    if len(refused) > ANSWERS_SHOWN:
+        findings.append("output validator does not accept the answer as output on %d more tests"
+                        % (len(refused) - ANSWERS_SHOWN))
+    # Each junk output on the first test that shows a fault, in the order of JUNK_OUTPUTS.
+    faults: Dict[str, Tuple[str, CheckResult]] = {}
+    for (name, _, description, _), result in zip(junk, results[len(answers):]):
+        if description not in faults and _code(result) in ("AC", "JE"):
+            faults[description] = (name, result)
+    for description, _, _ in JUNK_OUTPUTS:
+        if description not in faults:
+            continue
+        name, result = faults[description]
+        if _code(result) == "AC":
+            findings.append('output validator accepts junk output "%s" on %s' % (description, name))
+        else:
+            findings.append('output validator crashes on junk output "%s" on %s: %s'
+                            % (description, name, _shown(result)))
+    return findings
+
+
+def _copy(out: BinaryIO, answer: str) -> None:
+    """The answer as an output: a copy, as a check may clear its output as a submission's."""
+    with open(answer, "rb") as f:
+        shutil.copyfileobj(f, out, _BLOCK)
+
+
+def _check_trial(scratch: str, check: Check, name: str, answer: str, write: Writer) -> CheckResult:
+    fd, path = tempfile.mkstemp(dir=scratch, prefix="output-")
+    try:
+        with os.fdopen(fd, "wb") as out:
+            write(out, answer)
+        return check(name, path)
+    finally:
+        os.remove(path)
+
+
+def _code(result: CheckResult) -> str:
+    return result if isinstance(result, str) else result.code
+
+
+def _shown(result: CheckResult) -> str:
+    """The verdict on one line, cut short: a check's cause may quote the junk that it read."""
+    text = " ".join(str(result).split())
+    return text if len(text) <= _SHOWN_CHARS else text[:_SHOWN_CHARS - 3] + "..."
