@@ -1,14 +1,17 @@
-"""The work folder: emptied by every run, but only when it is one that the judge made."""
+"""The work folder: emptied by every run (save what a run keeps), but only when it is one that the
+judge made."""
 
 import os
 import shutil
+import stat
+from typing import Iterable
 
 from judging.errors import SetupError
 
 WORK_MARKER = ".judge-work"
 
 
-def check_work_folder(work):
+def check_work_folder(work: str) -> None:
     """Refuse, before anything is built, a folder that the judge did not make (or a non-folder)."""
     if os.path.lexists(work) and not os.path.isdir(work):
         raise SetupError("not a folder, left alone: " + work)
@@ -18,11 +21,26 @@ def check_work_folder(work):
             raise SetupError("not a judge work folder, left alone: " + work)
 
 
-def fresh_work_folder(work):
-    """Empty the work folder, but only one that this script made (or an empty one)."""
+def fresh_work_folder(work: str, keep: Iterable[str] = ()) -> None:
+    """Empty the work folder, but only one that this script made (or an empty one), save the
+    top-level folders named in keep (the programs built by the last run, to be used again). A
+    kept name that is not a plain folder, a link say, is removed and never followed: what a link
+    points to is not the judge's to keep or to build in."""
     check_work_folder(work)
-    if os.path.isdir(work):
-        shutil.rmtree(work)
-    os.makedirs(work)
-    with open(os.path.join(work, WORK_MARKER), "w") as marker:
-        marker.write("made by ./judge; emptied by every run\n")
+    kept = set(keep)
+    os.makedirs(work, exist_ok=True)
+    for name in os.listdir(work):
+        path = os.path.join(work, name)
+        mode = os.lstat(path).st_mode
+        if name == WORK_MARKER and stat.S_ISREG(mode):
+            continue  # never removed, so that a run stopped halfway leaves a folder still known as the judge's
+        if name in kept and stat.S_ISDIR(mode):
+            continue
+        if stat.S_ISDIR(mode):
+            shutil.rmtree(path)
+        else:
+            os.unlink(path)
+    marker = os.path.join(work, WORK_MARKER)
+    if not os.path.lexists(marker):
+        with open(marker, "w") as f:
+            f.write("made by ./judge; emptied by every run\n")
