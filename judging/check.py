@@ -23,6 +23,7 @@ import re
 from typing import List, Optional
 
 from judging import runner, verdicts
+from judging.verdicts import Verdict
 
 _DECIMAL = rb"([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?"
 _HEXADECIMAL = rb"0[xX]([0-9a-fA-F]+\.?[0-9a-fA-F]*|\.[0-9a-fA-F]+)([pP][+-]?[0-9]+)?"
@@ -51,7 +52,7 @@ def number_of(token: bytes) -> Optional[float]:
 
 @dataclasses.dataclass(frozen=True)
 class Check:
-    verdict: verdicts.Verdict  # AC, WA or JE
+    verdict: verdicts.Ruling  # AC, WA or JE
     message: str
     score: Optional[float] = None
     not_started: bool = False  # the output validator could not be started: the judge's fault
@@ -111,11 +112,11 @@ def default_compare(output_path, answer_path, how: Comparison) -> Check:
         for index, (mine, theirs) in enumerate(zip(_TOKENS.split(output), _TOKENS.split(answer))):
             if mine != theirs:
                 return _wrong("white space %d differs: expected %r, found %r" % (index + 1, theirs, mine))
-    return Check(verdicts.Verdict("AC"), "%d tokens match" % len(want))
+    return Check(verdicts.Ruling(Verdict.AC), "%d tokens match" % len(want))
 
 
 def _wrong(message):
-    return Check(verdicts.Verdict("WA"), message)
+    return Check(verdicts.Ruling(Verdict.WA), message)
 
 
 def _quote(token):
@@ -161,24 +162,24 @@ def run_validator(validator: ValidatorRun, test, output_path, run_dir, custom_sc
         cwd=feedback, stdin=output_path, limits=validator.limits, stdout=streams[0], stderr=streams[1]))
     message = _feedback_message(feedback, run_dir)
     if outcome.wall_capped:
-        return Check(verdicts.Verdict("JE", "the output validator did not finish"), message)
+        return Check(verdicts.Ruling(Verdict.JE, "the output validator did not finish"), message)
     if outcome.start_error is not None or outcome.signal is not None or outcome.exit_code not in (42, 43):
-        return Check(verdicts.Verdict("JE", "output validator " + outcome.status_text()), message,
+        return Check(verdicts.Ruling(Verdict.JE, "output validator " + outcome.status_text()), message,
                      not_started=outcome.start_error is not None)
     if outcome.exit_code == 43:
-        return Check(verdicts.Verdict("WA"), message)
+        return Check(verdicts.Ruling(Verdict.WA), message)
     score = None
     if not custom_score:
         # As the reference tool has it: a score the problem does not ask for is a fault of the validator.
         if os.path.lexists(os.path.join(feedback, "score.txt")):
-            return Check(verdicts.Verdict("JE", "the output validator wrote score.txt, but the problem's validation "
+            return Check(verdicts.Ruling(Verdict.JE, "the output validator wrote score.txt, but the problem's validation "
                                                 "is not \"custom score\""), message)
     else:
         try:
             score = read_score(os.path.join(feedback, "score.txt"))
         except ValueError as error:
-            return Check(verdicts.Verdict("JE", str(error)), message)
-    return Check(verdicts.Verdict("AC"), message, score)
+            return Check(verdicts.Ruling(Verdict.JE, str(error)), message)
+    return Check(verdicts.Ruling(Verdict.AC), message, score)
 
 
 def read_score(path) -> Optional[float]:

@@ -127,6 +127,15 @@ def parse_args(argv):
     parser.add_argument("--strict", action="store_true",
                         help="with PACKAGE_DIR: bad input that the input validators accept fails the run (without "
                              "it, the self-test's findings are warnings, as the reference tool has them)")
+    parser.add_argument("--submissions", action="append", default=[], metavar="GLOB",
+                        help="judge only the submissions the glob names (by name with or without their folder: "
+                             "'accepted/*', '*.py'); may be given again")
+    parser.add_argument("--tests", action="append", default=[], metavar="GLOB",
+                        help="run only the tests the glob names (by name or last part: 'secret/group1/*', '03'); "
+                             "scores are then not compared; may be given again")
+    parser.add_argument("--rebuild", action="store_true",
+                        help="with PACKAGE_DIR: build every program afresh (by default a program is built again "
+                             "only when something that went into its build changed)")
     parser.add_argument("--export", metavar="DIR", help="write the orvels package in the legacy format to DIR")
     parser.add_argument("--zip", action="store_true", help="with --export: also write DIR.zip")
     args = parser.parse_args(argv)
@@ -157,26 +166,37 @@ def orvels_programs(args, console):
     return orvels.find_programs(bin_dir)
 
 
+def options_of(args, expected, build):
+    from judging import limits, pipeline
+    return pipeline.Options(
+        work=os.path.abspath(args.work), jobs=args.jobs,
+        asked=limits.Asked(args.time_limit, args.checker_time_limit, args.memory_limit, args.output_limit),
+        expected=expected, build=build, strict=args.strict, submissions=tuple(args.submissions),
+        tests=tuple(args.tests), rebuild=args.rebuild)
+
+
 def orvels_run(args, console):
+    from judging import pipeline
     work = os.path.abspath(args.work)
     check_work_folder(work)
     programs = orvels_programs(args, console)
     fresh_work_folder(work)
-    settings = orvels.Settings(
-        work=work,
-        time_limit=args.time_limit or orvels.TIME_LIMIT_SECONDS,
-        checker_time_limit=args.checker_time_limit or orvels.CHECKER_TIME_LIMIT_SECONDS,
-        memory_bytes=(args.memory_limit or 2048) * MIB,
-        output_bytes=(args.output_limit or 8) * MIB,
-        expected=args.expected,
-        jobs=args.jobs,
-    )
-    return orvels.judging_run(programs, settings, console)
+    console.progress("making the tests")
+    pkg = orvels.package(programs, work)
+    options = options_of(args, {name: float(score) for name, score in args.expected.items()},
+                         os.path.join(work, "build"))
+    return pipeline.judge(pkg, options, console)
 
 
 def package_run(args, console):
-    from judging import package_run as run
-    return run.main(args, console)
+    from judging import package, pipeline
+    console.progress("reading the package")
+    pkg = package.read(args.package)
+    work = os.path.abspath(args.work)
+    build = os.path.abspath(args.build_dir) if args.build_dir else os.path.join(work, "build")
+    options = options_of(args, pipeline.expected_scores(pkg, args.expect), build)
+    pipeline.prepare_work(options)
+    return pipeline.judge(pkg, options, console)
 
 
 def export_run(args, console):

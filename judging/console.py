@@ -28,6 +28,12 @@ class Console:
             self.stage = stage
             sys.stderr.flush()
 
+    def tick(self, stage, detail=""):
+        """Progress within a stage (one run after another): shown on a terminal only, where it is
+        rewritten in place; a log gets the stage's line once, from progress()."""
+        if self.live:
+            self.progress(stage, detail)
+
     def done(self):
         with self.lock:
             if self.live and self.shown:

@@ -25,28 +25,26 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import threading
 import zipfile
-from typing import Any, Dict, Optional
+from typing import Any, Dict, List, Optional
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import make_single_header  # noqa: E402  (scripts/ is not a package)
 
-from judging import verdicts  # noqa: E402
-from judging.orvels import (EXPECTED_SCORES, GENERATED_TESTS, GENERATOR_ARGS, HAND_WRITTEN_TESTS,  # noqa: E402
-                            REFERENCE, TEST_COUNT, TIME_LIMIT_SECONDS, CHECKER_TIME_LIMIT_SECONDS,
-                            hand_written_dir)
+from judging import limits, orvels, verdicts  # noqa: E402
+from judging.errors import SetupError  # noqa: E402
+from judging.orvels import (CHECKER_TIME_LIMIT_SECONDS, EXPECTED_SCORES, REFERENCE, SAMPLE_TESTS,  # noqa: E402
+                            SOLUTION_TABLE, TEST_COUNT, TIME_LIMIT_SECONDS)
+from judging.package import LIMIT_DEFAULTS, PREBUILT, Program, TestCase  # noqa: E402
+from judging.test_run import Files, make_answer  # noqa: E402
 
-SAMPLE_TESTS = [1, 2]
-SUBMISSIONS = {
-    "accepted": ["orvels_kq"],
-    "partially_accepted": ["orvels_kq_int32", "orvels_kq_int64"],
-    "wrong_answer": ["orvels_kq_int32_wa"],
-}
+SUBMISSIONS: Dict[str, List[str]] = {}
+for _name, _folder, _ in SOLUTION_TABLE:
+    SUBMISSIONS.setdefault(_folder, []).append(_name)
 PROBLEM_UUID = "5b0c7f1e-2d7a-4c3e-9a61-0e5f3c8d2b47"  # fixed: the same problem in every export
 RIGHTS_OWNER = "the orvels package developers"
 
@@ -63,39 +61,31 @@ class ExportError(Exception):
 
 
 # ---------------------------------------------------------------------------------------------
-# The tests and their answers, as the judging run makes them
+# The tests and their answers, made as the judging run makes them
 # ---------------------------------------------------------------------------------------------
 
-def run_program(cmd, cwd, limit=60):
-    try:
-        return subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=limit)
-    except subprocess.TimeoutExpired:
-        raise ExportError("%s did not finish within %d s" % (os.path.basename(cmd[0]), limit))
-
-
 def make_tests(gen, tests_dir):
-    """Tests 1 to 17 as files named by their number: the hand-written ones from problem/tests/,
-    3 to 12 from gen. tests_dir must exist."""
-    for number in HAND_WRITTEN_TESTS:
-        shutil.copyfile(os.path.join(hand_written_dir(), str(number)), os.path.join(tests_dir, str(number)))
-    done = run_program([gen] + GENERATOR_ARGS, tests_dir)
-    missing = [n for n in GENERATED_TESTS if not os.path.isfile(os.path.join(tests_dir, str(n)))]
-    if done.returncode != 0 or missing:
-        raise ExportError("gen %s failed (exit %d): %s" % (" ".join(GENERATOR_ARGS), done.returncode,
-                                                          (done.stdout + done.stderr).decode(errors="replace").strip()))
+    """Tests 1 to 17 as files named by their number, in tests_dir (made here)."""
+    try:
+        orvels.make_tests(gen, tests_dir, os.path.join(os.path.dirname(tests_dir), "gen"))
+    except SetupError as error:
+        raise ExportError(str(error))
 
 
-def make_answer(reference, test_path, run_dir):
-    """The reference's output for one test, run in run_dir (made, and left for the caller)."""
-    os.makedirs(run_dir)
-    shutil.copyfile(test_path, os.path.join(run_dir, "orvels.in"))
-    done = run_program([reference], run_dir)
-    produced = os.path.join(run_dir, "orvels.out")
-    if done.returncode != 0 or not os.path.isfile(produced):
-        raise ExportError("%s failed to answer %s: %s" % (REFERENCE, os.path.basename(test_path),
-                                                         done.stderr.decode(errors="replace").strip()))
-    with open(produced, "rb") as f:
+def make_answer_of(reference, test_path, run_dir):
+    """The reference's output for one test, run in run_dir (made, and left for the caller), under
+    the judging run's limits."""
+    program = Program("submission", REFERENCE, reference, PREBUILT, [], sanitized=orvels.is_sanitized(reference))
+    answer = os.path.join(run_dir, "answer")
+    asked = limits.Asked()
+    run_limits = limits.submission(dict(LIMIT_DEFAULTS, memory=orvels.MEMORY_MIB, output=orvels.OUTPUT_MIB), asked,
+                                   TIME_LIMIT_SECONDS, program.sanitized)
+    try:
+        make_answer(program, [reference], TestCase(os.path.basename(test_path), test_path, answer, {}),
+                    os.path.join(run_dir, "run"), run_limits, Files(*orvels.IO_FILES, streams=False))
+    except SetupError as error:
+        raise ExportError(str(error))
+    with open(answer, "rb") as f:
         return f.read()
 
 
@@ -267,7 +257,6 @@ points each, counted only when tests 3 to 12 all pass.
 
 def write_data(package, levels, programs, scratch):
     tests_dir = os.path.join(scratch, "tests")
-    os.makedirs(tests_dir)
     make_tests(programs["gen"], tests_dir)
     for folder, config, tests in levels:
         where = os.path.join(package, "data", folder)
@@ -275,7 +264,7 @@ def write_data(package, levels, programs, scratch):
         for number in tests:
             test = os.path.join(tests_dir, str(number))
             shutil.copyfile(test, os.path.join(where, "%02d.in" % number))
-            answer = make_answer(programs[REFERENCE], test, os.path.join(scratch, "answers", str(number)))
+            answer = make_answer_of(programs[REFERENCE], test, os.path.join(scratch, "answers", str(number)))
             with open(os.path.join(where, "%02d.ans" % number), "wb") as f:
                 f.write(answer)
 

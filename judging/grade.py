@@ -21,18 +21,18 @@ import re
 from typing import Callable, List, Optional
 
 from judging import runner
+from judging.verdicts import Verdict
 from judging.errors import JudgeFault
 from judging.package import Group, TestCase
 
-WORST_FIRST = ["JE", "RE", "ML", "TL", "OL", "WA", "AC"]  # the default grader's order of errors
-GRADER_CODES = {"AC": "AC", "WA": "WA", "RE": "RTE", "ML": "RTE", "OL": "RTE", "TL": "TLE", "JE": "JE"}
-FROM_GRADER = {"AC": "AC", "WA": "WA", "RTE": "RE", "TLE": "TL", "MLE": "ML", "OLE": "OL", "JE": "JE", "PE": "WA"}
+# The default grader's order of errors, the worst first.
+WORST_FIRST = [Verdict.JE, Verdict.RE, Verdict.ML, Verdict.TL, Verdict.OL, Verdict.WA, Verdict.PE, Verdict.AC]
 _GRADER_LINE = re.compile(r"\s*(AC|WA|RTE|TLE|MLE|OLE|JE|PE)\s+(-?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?)\s*")
 
 
 @dataclasses.dataclass(frozen=True)
 class Result:
-    verdict: str  # AC, WA, RE, TL, ML, OL, JE
+    verdict: Verdict
     score: Optional[float]
     test: Optional[str] = None  # the first test that made the verdict what it is, for the report
 
@@ -54,13 +54,13 @@ def default_grade(results: List[Result], flags: List[str]) -> Result:
     if "ignore_sample" in flags and results:
         results = results[-1:]
     if not results:
-        return Result("AC", 0.0)
+        return Result(Verdict.AC, 0.0)
     scores = [r.score or 0.0 for r in results]
     score = {"sum": sum, "min": min, "max": max, "avg": lambda s: sum(s) / len(s)}[score_mode](scores)
-    failed = [r for r in results if r.verdict != "AC"]
+    failed = [r for r in results if r.verdict is not Verdict.AC]
     any_accepted = len(failed) < len(results)
     if verdict_mode == "always_accept" or not failed or ("accept_if_any_accepted" in flags and any_accepted):
-        return Result("AC", score)
+        return Result(Verdict.AC, score)
     if verdict_mode == "first_error":
         chosen = failed[0]
     else:
@@ -73,7 +73,7 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
     # Named by a digest of the group's path: a path of long group names would not fit in a file name.
     stem = os.path.join(grader.folder, "group-" + hashlib.sha1((label or "data").encode()).hexdigest()[:16])
     with open(stem + ".in", "w") as f:
-        f.write("".join("%s %s\n" % (GRADER_CODES[r.verdict], _number(r.score)) for r in results))
+        f.write("".join("%s %s\n" % (r.verdict.grader_code, _number(r.score)) for r in results))
     outcome = runner.run(runner.Request(command=grader.command + flags, cwd=grader.folder, stdin=stem + ".in",
                                         stdout=stem + ".out", stderr=stem + ".err", limits=grader.limits))
     with open(stem + ".out", "rb") as f:
@@ -83,13 +83,13 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
     line = _GRADER_LINE.fullmatch(said)
     if not outcome.ended_normally() or line is None:
         why = outcome.status_text() if not outcome.ended_normally() else "printed %r" % said[:80]
-        return Result("JE", None, "grader " + why + " for " + (label or "data"))
-    verdict = FROM_GRADER[line.group(1)]
+        return Result(Verdict.JE, None, "grader " + why + " for " + (label or "data"))
+    verdict = Verdict.of_grader_code(line.group(1))
     score = float(line.group(2))
     if not math.isfinite(score):  # digits enough overflow to infinity
-        return Result("JE", None, "grader printed the score %s, not a finite number, for %s" % (
+        return Result(Verdict.JE, None, "grader printed the score %s, not a finite number, for %s" % (
             line.group(2)[:40], label or "data"))
-    first = next((r.test for r in results if r.verdict == verdict), None) if verdict != "AC" else None
+    first = next((r.test for r in results if r.verdict == verdict), None) if verdict is not Verdict.AC else None
     return Result(verdict, score, first)
 
 
@@ -112,7 +112,7 @@ def out_of_range(group: Group, result: Result) -> Optional[Result]:
     low, high = score_range(group.config)
     if result.score is None or low <= result.score <= high:
         return None
-    return Result("JE", None, "score %s on %s is outside its range %s" % (
+    return Result(Verdict.JE, None, "score %s on %s is outside its range %s" % (
         _number(result.score), group.name or "data", str(group.config.get("range")).strip()))
 
 
@@ -127,14 +127,14 @@ def grade(group: Group, result_of: Callable[[TestCase], Result], grader: Grader,
         else:
             own = result_of(item)
             score = own.score if own.score is not None else (
-                group.config["accept_score"] if own.verdict == "AC" else group.config["reject_score"])
+                group.config["accept_score"] if own.verdict is Verdict.AC else group.config["reject_score"])
             result = Result(own.verdict, float(score), own.test)
         items.append(result)
-        if result.verdict != "AC" and group.config["on_reject"] == "break":
+        if result.verdict is not Verdict.AC and group.config["on_reject"] == "break":
             break
-    judge_error = next((r for r in items if r.verdict == "JE"), None)
+    judge_error = next((r for r in items if r.verdict is Verdict.JE), None)
     if judge_error is not None:  # no score stands on it
-        return Result("JE", None, judge_error.test)
+        return Result(Verdict.JE, None, judge_error.test)
     flags = str(group.config.get("grader_flags") or "").split()
     if group.config.get("grading") == "custom" and grader.command is not None:
         result = custom_grade(items, flags, grader, group.name)

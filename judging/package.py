@@ -17,7 +17,7 @@ import math
 import os
 import re
 import reprlib
-from typing import Dict, List, Optional, Union
+from typing import Dict, List, Optional, Tuple, Union
 
 import yaml
 
@@ -51,18 +51,26 @@ SHOWN.maxlevel, SHOWN.maxstring, SHOWN.maxother = 2, 80, 80
 EXPECTED_SCORE = re.compile(rb"@EXPECTED_SCORE@\s*:\s*(-?[0-9]+(?:\.[0-9]+)?)")
 
 
+PREBUILT = "prebuilt"  # the language of a program that is already built: path is what runs
+
+
 @dataclasses.dataclass(frozen=True)
 class Program:
-    kind: str  # input_validator, output_validator, grader, submission
+    kind: str  # input_validator, output_validator, grader, valuer, submission
     name: str  # the file's or folder's name; submissions: "category/name"
     path: str  # the file or folder in the package
-    language: str  # a code of judging/languages.py, "checktestdata", or "scripts" for build/run
+    language: str  # a code of judging/languages.py, "checktestdata", "scripts" for build/run, or PREBUILT
     sources: List[str]  # file names inside the program (relative to the folder)
     expected_score: Optional[float] = None
+    folder: Optional[str] = None  # a submission's category where its name does not start with it
+    # Built with a sanitizer, which reserves terabytes of address space: run with no memory limit.
+    sanitized: bool = False
 
     @property
-    def category(self):
-        return self.name.split("/")[0] if self.kind == "submission" else None
+    def category(self) -> Optional[str]:
+        if self.kind != "submission":
+            return None
+        return self.folder or self.name.split("/")[0]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -105,6 +113,14 @@ class Package:
     # What the judge leaves out and why (a submission in a language it cannot run, a stray file,
     # a folder the format does not have): reported, never a reason to refuse the package.
     warnings: List[str] = dataclasses.field(default_factory=list)
+    # The adapters: how validators and checkers speak ("icpc": exit 42/43 and feedback_dir/;
+    # "classic": exit 0 for valid, the checker's 0/1/2 as ejudge runs it) and how scores are
+    # combined (the format's graders, or an ejudge valuer reading "status score time" records).
+    protocol: str = "icpc"
+    valuer: Optional[Program] = None
+    answers_by: Optional[Program] = None  # a program whose output on each test is its answer
+    io_files: Optional[Tuple[str, str]] = None  # a submission's input and output files, else its streams
+    layout: str = "summary"  # the report: one line per submission, or "grid", a verdict per test
 
     def tests(self):
         return list(self.data.tests())

@@ -12,6 +12,7 @@ standard error ends with a runtime's out-of-memory report (std::bad_alloc, Memor
 """
 
 import dataclasses
+import enum
 import os
 import shutil
 import signal
@@ -24,13 +25,55 @@ MEMORY_FAILURE_MARKS = (b"std::bad_alloc", b"MemoryError", b"Cannot allocate mem
 TAIL_BYTES = 2048
 
 
+class Verdict(enum.Enum):
+    """Every verdict the judge gives, with each name it goes by: its code (the records and the
+    package report), its word in the orvels table, its status in the records an ejudge valuer
+    reads, its code for a format's grader, and its colour on a terminal. A memory or output limit
+    is a run-time error to a grader; to ejudge an output limit is the run-time error its signal
+    makes, and a check that failed is its "check failed"."""
+
+    AC = ("AC", "OK", 0, "AC", "32")
+    WA = ("WA", "WA", 5, "WA", "31")
+    PE = ("PE", "PE", 4, "WA", "31")
+    RE = ("RE", "RE", 2, "RTE", "35")
+    TL = ("TL", "TL", 3, "TLE", "35")
+    ML = ("ML", "ML", 12, "RTE", "35")
+    OL = ("OL", "RE", 2, "RTE", "35")
+    JE = ("JE", "CF", 6, "JE", "1;31")
+    CE = ("CE", "CE", 1, "CE", "1;31")
+
+    def __init__(self, code: str, table_word: str, ejudge_status: int, grader_code: str, colour: str) -> None:
+        self.code = code
+        self.table_word = table_word
+        self.ejudge_status = ejudge_status
+        self.grader_code = grader_code
+        self.colour = colour
+
+    @classmethod
+    def of_code(cls, code: str) -> "Verdict":
+        return cls[code]
+
+    @classmethod
+    def of_grader_code(cls, code: str) -> "Verdict":
+        """A grader's word as a verdict; MLE, OLE and PE are words some graders print too."""
+        return {"RTE": cls.RE, "TLE": cls.TL, "MLE": cls.ML, "OLE": cls.OL, "PE": cls.WA}.get(code) or cls[code]
+
+    def __str__(self) -> str:
+        return self.code
+
+
 @dataclasses.dataclass(frozen=True)
-class Verdict:
-    code: str  # AC, WA, PE, RE, TL, ML, OL, JE
+class Ruling:
+    """A verdict with what caused it: "TL (cpu 2.31 s)"."""
+    verdict: Verdict
     cause: str = ""
 
-    def __str__(self):
-        return "%s (%s)" % (self.code, self.cause) if self.cause else self.code
+    @property
+    def code(self) -> str:
+        return self.verdict.code
+
+    def __str__(self) -> str:
+        return "%s (%s)" % (self.verdict.code, self.cause) if self.cause else self.verdict.code
 
 
 def open_regular(path):
@@ -65,28 +108,28 @@ def file_size(path):
         return 0
 
 
-def of_run(outcome: runner.Outcome, limits: runner.Limits, stderr_tail=b"", written=0) -> Optional[Verdict]:
+def of_run(outcome: runner.Outcome, limits: runner.Limits, stderr_tail: bytes = b"", written: int = 0) -> Optional[Ruling]:
     """The verdict of a run that failed by itself, or None when it ended normally within limits.
     written: the bytes of output it left, against the output limit (a program may ignore the
     signal and go on with refused writes)."""
     if outcome.start_error is not None:
-        return Verdict("JE", "not started: " + outcome.start_error)
+        return Ruling(Verdict.JE, "not started: " + outcome.start_error)
     over_cpu = limits.cpu_seconds is not None and (outcome.cpu_seconds > limits.cpu_seconds
                                                    or outcome.signal == signal.SIGXCPU)
     if over_cpu:
-        return Verdict("TL", "cpu %.2f s" % outcome.cpu_seconds)
+        return Ruling(Verdict.TL, "cpu %.2f s" % outcome.cpu_seconds)
     if outcome.wall_capped:
-        return Verdict("TL", "wall %.2f s" % outcome.wall_seconds)
+        return Ruling(Verdict.TL, "wall %.2f s" % outcome.wall_seconds)
     if limits.output_bytes is not None and (outcome.signal == signal.SIGXFSZ or written > limits.output_bytes):
-        return Verdict("OL", "over %d bytes" % limits.output_bytes)
+        return Ruling(Verdict.OL, "over %d bytes" % limits.output_bytes)
     failed = outcome.signal is not None or outcome.exit_code != 0
     if limits.memory_bytes is not None and (outcome.peak_memory_kib * 1024 >= limits.memory_bytes or
                                             (failed and any(m in stderr_tail for m in MEMORY_FAILURE_MARKS))):
-        return Verdict("ML", "over %d MiB" % (limits.memory_bytes >> 20))
+        return Ruling(Verdict.ML, "over %d MiB" % (limits.memory_bytes >> 20))
     if outcome.signal is not None:
-        return Verdict("RE", "signal %d" % outcome.signal)
+        return Ruling(Verdict.RE, "signal %d" % outcome.signal)
     if outcome.exit_code != 0:
-        return Verdict("RE", "exit %d" % outcome.exit_code)
+        return Ruling(Verdict.RE, "exit %d" % outcome.exit_code)
     return None
 
 

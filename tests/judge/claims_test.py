@@ -55,9 +55,11 @@ def prints_on_secret(score):
 
 
 # Deletes its own binary, so that the judge cannot start it again (run with -j 1: the sample first).
+# Right on the first test, so that the verdict needs its run on the next, which cannot start.
 VANISHES = ("#include <cstdio>\n#include <unistd.h>\n#include <climits>\nint main() {\n"
             "  char self[PATH_MAX]; ssize_t n = readlink(\"/proc/self/exe\", self, sizeof self - 1);\n"
-            "  if (n > 0) { self[n] = 0; unlink(self); }\n  std::puts(\"-1\");\n}\n")
+            "  if (n > 0) { self[n] = 0; unlink(self); }\n"
+            "  long a, b; if (std::scanf(\"%ld %ld\", &a, &b) == 2) std::printf(\"%ld\\n\", a + b);\n}\n")
 
 FLOOD = "#include <cstdio>\nint main() { static char b[1 << 16]; for (;;) std::fwrite(b, 1, sizeof b, stdout); }\n"
 
@@ -98,7 +100,9 @@ CASES = [
     }), [], 0, {
         "accepted/thirty.py": ("AC", "30", "ok"),
         "partially_accepted/thirty.py": ("AC", "30", "ok"),
-    }, ["judging run passed"]),
+    }, ["self-test: output validator accepts junk output \"-1\" on sample/1",
+        "judging run passed, with warnings: the output validators fail 12 kinds of junk or answer output "
+        "(--strict fails the run on them)"]),
     # The computed limit is 1 s, so the wall-clock cap is 3 s: a 3.5 s sleep passes its timing
     # run (under the provisional limit) but not the final cap.
     ("a timing run against the final limits", {
@@ -141,7 +145,7 @@ CASES = [
         "output_validators/check/build": "#!/bin/sh\n", "output_validators/check/run": "#!/no/such/interpreter\n",
     }, ["--time-limit", "1"], 2, {
         "accepted/sum.cpp": ("JE (output validator not started: ", "-", "NOT JUDGED"),
-    }, ["accepted/sum.cpp: the judge could not start its run on sample/1, secret/1, so it has no verdict"]),
+    }, ["accepted/sum.cpp: the judge could not start its run on sample/1, so it has no verdict"]),
 ]
 
 
@@ -217,7 +221,7 @@ def usage_errors(args):
 
 # The judge with one of its steps replaced by a fault: (where the fault is, whether the work folder
 # is made before it)
-FAULTS = [("judging.package_run.judge_package", True), ("judging.package.read", False)]
+FAULTS = [("judging.pipeline._judge", True), ("judging.package.read", False)]
 WITH_FAULT = """import sys
 sys.path.insert(0, {root!r})
 import importlib

@@ -167,13 +167,16 @@ def group_verdicts(args):
         for want in ("verdict: RE (signal 11)\n", "status: signal 11 (SIGSEGV)\n", "cpu: ", "peak memory: "):
             if want not in text:
                 failures.append("record of the crash lacks %r:\n%s" % (want, text))
-    exit3 = os.path.join(work, "runs", "run_time_error", "exit3.py", "secret", "1", "record")
+    # A rejected submission's verdict needs its runs up to its first rejected test only.
+    exit3 = os.path.join(work, "runs", "run_time_error", "exit3.py", "sample", "1", "record")
+    if os.path.exists(os.path.join(work, "runs", "run_time_error", "exit3.py", "secret")):
+        failures.append("a rejected submission was run past its first rejected test")
     if "status: exit 3\n" not in open(exit3).read() or not open(exit3).read().endswith("stderr tail:\nboom\n"):
         failures.append("record of exit 3 lacks its status or stderr:\n" + open(exit3).read())
     listing = open(os.path.join(work, "runs", "accepted", "sum_py.py", "secret", "1", "stderr")).read()
     if listing != "['input', 'output', 'stderr']\n":
         failures.append("the run folder held more than the input and the streams: " + listing)
-    linked = os.path.join(work, "runs", "wrong_answer", "links.py", "secret", "1", "output")
+    linked = os.path.join(work, "runs", "wrong_answer", "links.py", "sample", "1", "output")
     if not os.path.islink(linked):
         failures.append("the linking submission did not link (the test proves nothing)")
     if seconds > 60:

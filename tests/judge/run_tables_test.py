@@ -15,9 +15,11 @@ import tempfile
 import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-from judging import grade, package_run, runner, selftest, verdicts  # noqa: E402
+from judging import grade, runner, selftest, verdicts  # noqa: E402
 from judging.package import Group, TestCase  # noqa: E402
 from judging.report import Report, SubmissionLine  # noqa: E402
+from judging.test_run import TestRun  # noqa: E402
+from judging.verdicts import Verdict  # noqa: E402
 
 NO_GRADER = grade.Grader(None, "", runner.Limits(wall_seconds=1.0))
 DEFAULTS = {"on_reject": "continue", "grading": "default", "grader_flags": "", "accept_score": 1.0,
@@ -35,29 +37,29 @@ def test(name):
 # (what, the data group, each test's score, the result as (verdict, score, reason))
 GRADES = [
     ("a sum within the range", group("", [group("secret", [test("secret/1"), test("secret/2")])], range="0 100"),
-     {"secret/1": 40.0, "secret/2": 60.0}, ("AC", 100.0, None)),
+     {"secret/1": 40.0, "secret/2": 60.0}, (Verdict.AC, 100.0, None)),
     ("a negative score", group("", [group("secret", [test("secret/1")])], range="0 100"),
-     {"secret/1": -5.0}, ("JE", None, "score -5 on data is outside its range 0 100")),
+     {"secret/1": -5.0}, (Verdict.JE, None, "score -5 on data is outside its range 0 100")),
     ("a huge score", group("", [group("secret", [test("secret/1")])], range="0 100"),
-     {"secret/1": 1e308}, ("JE", None, "score 1e+308 on data is outside its range 0 100")),
+     {"secret/1": 1e308}, (Verdict.JE, None, "score 1e+308 on data is outside its range 0 100")),
     ("a subgroup's own range, inside the top one", group("", [
         group("secret", [group("secret/a", [test("secret/a/1")], range="0 40")])], range="0 100"),
-     {"secret/a/1": 50.0}, ("JE", None, "score 50 on secret/a is outside its range 0 40")),
+     {"secret/a/1": 50.0}, (Verdict.JE, None, "score 50 on secret/a is outside its range 0 40")),
     ("an open range", group("", [group("secret", [test("secret/1")])], range="-inf +inf"),
-     {"secret/1": -1e300}, ("AC", -1e300, None)),
+     {"secret/1": -1e300}, (Verdict.AC, -1e300, None)),
 ]
 
 
 def grades():
     failures = []
     for what, data, scores, want in GRADES:
-        got = grade.grade(data, lambda t: grade.Result("AC", scores[t.name], t.name), NO_GRADER, True)
-        shown = (got.verdict, got.score, got.test if got.verdict == "JE" else None)
+        got = grade.grade(data, lambda t: grade.Result(Verdict.AC, scores[t.name], t.name), NO_GRADER, True)
+        shown = (got.verdict, got.score, got.test if got.verdict is Verdict.JE else None)
         if shown != want:
             failures.append("grade, %s: want %r, got %r" % (what, want, shown))
     # A pass-fail problem has no scores to hold to a range.
     data = group("", [test("secret/1")], range="0 1")
-    if grade.grade(data, lambda t: grade.Result("AC", 5.0, t.name), NO_GRADER, False).verdict != "AC":
+    if grade.grade(data, lambda t: grade.Result(Verdict.AC, 5.0, t.name), NO_GRADER, False).verdict is not Verdict.AC:
         failures.append("grade: a pass-fail problem's score was held to a range")
     return failures
 
@@ -68,7 +70,7 @@ FINAL = runner.Limits(wall_seconds=3.0, cpu_seconds=1.0, memory_bytes=1 << 30, o
 
 def timing_run(verdict="AC", cpu=0.2, wall=0.3, capped=False, limits=PROVISIONAL, not_started=False):
     outcome = runner.Outcome(0, None, cpu, wall, 1000, capped, None, [1, 2], 0)
-    return package_run.TestRun("secret/1", verdicts.Verdict(verdict), None, cpu, "", outcome, limits, not_started)
+    return TestRun("secret/1", verdicts.Ruling(Verdict[verdict]), None, cpu, "", outcome, limits, not_started)
 
 
 # (what, timing run, whether it stands under FINAL)
@@ -164,7 +166,7 @@ def self_test_blocks():
 def report_package(score_range, objective="max"):
     data = types.SimpleNamespace(config={"range": score_range})
     return types.SimpleNamespace(data=data, objective=objective, scoring=True, name="p", warnings=[],
-                                 submissions=[], tests=lambda: [1, 2])
+                                 submissions=[], tests=lambda: [1, 2], layout="summary")
 
 
 def accepted_line(score):
@@ -186,16 +188,16 @@ CLAIMS = [
 def claims():
     failures = []
     for what, score_range, objective, score, want in CLAIMS:
-        got = Report(report_package(score_range, objective), "").problem_with(accepted_line(score), {})
+        got = Report(report_package(score_range, objective), {}).problem_with(accepted_line(score))
         if got != want:
             failures.append("claims, %s: want %r, got %r" % (what, want, got))
     # A package none of whose submissions the judge can run still reports its tests' findings,
     # and fails for want of an accepted submission.
-    report = Report(report_package("0 100"), "")
+    report = Report(report_package("0 100"), {})
     report.time_limit, report.time_limit_source = 60.0, "provisional"
     printed = io.StringIO()
     with contextlib.redirect_stdout(printed):
-        code = report.print_all({})
+        code = report.print_all()
     if code != 1 or "no submission to judge\n" not in printed.getvalue() or \
             "judging run FAILED: no submission in accepted/ was judged; the format asks for one\n" \
             not in printed.getvalue():

@@ -1,0 +1,441 @@
+"""The judging pipeline, for every package: build, validate, self-test, answer, time, run, check,
+score, report. The orvels run is the orvels package (judging/orvels.py) judged here like any other.
+
+Records, under the work folder:
+  build/<kind>/<name>/            each program's copy and build log (or under --build-dir); kept
+                                  between runs and reused while nothing that went into it changed
+  runs/validation/<validator>/<test>/   each input validator run (stdout, stderr, record)
+  runs/answers/<test>/            where a package's answers are made by a program: its run
+  runs/<submission>/<test>/       each submission run (judging/test_run.py)
+Runs go in parallel (jobs); results are taken in the package's order, and a run that no verdict
+needs (one after a rejected test of a group that stops at the first rejection) is not started,
+or its folder removed where it had already started, so what is printed and recorded does not
+depend on the number of jobs.
+"""
+
+import concurrent.futures
+import dataclasses
+import fnmatch
+import functools
+import math
+import os
+import shutil
+from typing import Any, Callable, Dict, List, Optional, Tuple
+
+from judging import build, check, grade, limits, protocols, runner, scoring, selftest, validation
+from judging.console import Console
+from judging.errors import SetupError
+from judging.package import PREBUILT, Group, Package, Program, TestCase
+from judging.report import Report, SubmissionLine
+from judging.test_run import Files, TestRun, make_answer, run_test
+from judging.verdicts import Ruling, Verdict
+from judging.work import check_work_folder, fresh_work_folder
+
+PROVISIONAL_SECONDS = 60.0  # the accepted submissions' limit while the time limit is not known yet
+KEPT_BETWEEN_RUNS = ("build",)
+
+
+@dataclasses.dataclass(frozen=True)
+class Options:
+    work: str
+    jobs: int
+    asked: limits.Asked
+    expected: Dict[str, float]
+    build: str  # where the programs are built: the work folder's build/, or --build-dir
+    strict: bool = False  # the self-test's findings fail the run
+    submissions: Tuple[str, ...] = ()  # globs: only the submissions they name are judged
+    tests: Tuple[str, ...] = ()  # globs: only the tests they name are run
+    rebuild: bool = False  # build everything afresh
+
+
+class Pool:
+    """A thread pool for runs; map_in_order keeps the order of its items."""
+
+    def __init__(self, jobs: int) -> None:
+        self.executor = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
+
+    def submit(self, work: Callable[..., Any], *arguments: Any) -> "concurrent.futures.Future[Any]":
+        return self.executor.submit(work, *arguments)
+
+    def map_in_order(self, work: Callable[[Any], Any], items: List[Any]) -> List[Any]:
+        return [f.result() for f in [self.executor.submit(work, item) for item in items]]
+
+
+@dataclasses.dataclass(frozen=True)
+class Tools:
+    """Everything built, and how it is run."""
+    validators: validation.Validators
+    checkers: List[build.Built]  # the output validators; none: the default comparison
+    checker_limits: List[runner.Limits]
+    protocol: protocols.Protocol
+    scorer: scoring.Scorer
+    submissions: Dict[str, build.Built]
+    answers_by: Optional[build.Built]
+
+
+def _called(submission: Program, name: str) -> bool:
+    """Whether NAME names the submission: its name with or without the folder, with or without the
+    extension of a single file."""
+    full = submission.name
+    short = full.split("/", 1)[1] if "/" in full else full
+    return name in (full, short) or name in (os.path.splitext(full)[0], os.path.splitext(short)[0])
+
+
+def _globbed(name: str, patterns: Tuple[str, ...]) -> bool:
+    short = name.split("/", 1)[1] if "/" in name else name
+    return not patterns or any(fnmatch.fnmatchcase(name, p) or fnmatch.fnmatchcase(short, p) for p in patterns)
+
+
+def expected_scores(pkg: Package, expect: List[Tuple[str, float]]) -> Dict[str, float]:
+    expected: Dict[str, float] = {}
+    unknown = []
+    for name, score in expect:
+        matches = [s.name for s in pkg.submissions if _called(s, name)]
+        if len(matches) != 1:
+            unknown.append(name)
+        else:
+            expected[matches[0]] = float(score)
+    if unknown:
+        raise SetupError("--expect names no single submission of the package: %s (the submissions: %s)"
+                         % (", ".join(unknown), ", ".join(s.name for s in pkg.submissions)))
+    return expected
+
+
+def prepare_work(options: Options) -> None:
+    """The work folder emptied (its build/ kept unless --rebuild), and a separate build folder made."""
+    separate_build = options.build != os.path.join(options.work, "build")
+    check_work_folder(options.work)
+    if separate_build:
+        check_work_folder(options.build)  # the same rule: only a folder the judge made is emptied
+    keep = () if options.rebuild else KEPT_BETWEEN_RUNS
+    fresh_work_folder(options.work, keep=keep)
+    if separate_build:
+        if options.rebuild or not os.path.isdir(options.build):
+            fresh_work_folder(options.build)
+
+
+def judge(pkg: Package, options: Options, console: Console) -> int:
+    missing = build.tools_missing(_programs_to_build(pkg, options))
+    if missing:
+        raise SetupError(missing)
+    pool = Pool(options.jobs)
+    try:
+        return _judge(pkg, options, pool, console)
+    finally:
+        # After an interrupt or a failure, no run that has not started yet is started.
+        pool.executor.shutdown(wait=True, cancel_futures=True)
+
+
+def _selected_submissions(pkg: Package, options: Options) -> List[Program]:
+    return [s for s in pkg.submissions if _globbed(s.name, options.submissions)]
+
+
+def _selected_tests(pkg: Package, options: Options) -> List[TestCase]:
+    """The tests the globs name, by their whole name (secret/group1/03) or their last part (03)."""
+    chosen = [t for t in pkg.tests() if not options.tests or any(
+        fnmatch.fnmatchcase(t.name, p) or fnmatch.fnmatchcase(t.name.rsplit("/", 1)[-1], p) for p in options.tests)]
+    if options.tests and not chosen:
+        raise SetupError("--tests names no test of the package: %s" % ", ".join(options.tests))
+    return chosen
+
+
+def pruned(group: Group, names: set) -> Group:
+    """The group with only the named tests, for a run of some of them."""
+    items: List[Any] = []
+    for item in group.items:
+        if isinstance(item, Group):
+            items.append(pruned(item, names))
+        elif item.name in names:
+            items.append(item)
+    return dataclasses.replace(group, items=items)
+
+
+def _judged_submissions(pkg: Package, options: Options) -> List[Program]:
+    """The selected submissions, and the accepted ones whose times set the time limit."""
+    chosen = _selected_submissions(pkg, options)
+    if options.submissions and not chosen:
+        raise SetupError("--submissions names no submission of the package: %s" % ", ".join(options.submissions))
+    timing = _times_itself(pkg, options)
+    return [s for s in pkg.submissions if s in chosen or (timing and s.category == "accepted")]
+
+
+def _times_itself(pkg: Package, options: Options) -> bool:
+    return options.asked.time_limit is None and pkg.fixed_time_limit is None
+
+
+def _programs_to_build(pkg: Package, options: Options) -> List[Program]:
+    tools = [p for p in pkg.input_validators + pkg.output_validators + [pkg.grader, pkg.valuer, pkg.answers_by]
+             if p is not None]
+    return tools + [s for s in _judged_submissions(pkg, options) if s not in tools]
+
+
+def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
+    tests = _selected_tests(pkg, options)
+    if options.tests:
+        pkg = dataclasses.replace(pkg, data=pruned(pkg.data, {t.name for t in tests}))
+    tools = build_all(pkg, options, tests, pool, console)
+    report = Report(pkg, options.expected, options.strict, partial=bool(options.tests), console=console)
+    runs = os.path.join(options.work, "runs")
+    console.progress("validating the tests")
+    invalid = [r for r in pool.map_in_order(lambda t: validation.validate(t, tools.validators, runs), tests) if r]
+    if invalid:
+        console.done()
+        return report.print_invalid(invalid, len(tests))
+    if tools.answers_by is not None:
+        console.progress("answering the tests")
+        pool.map_in_order(functools.partial(answer, pkg, options, tools.answers_by), tests)
+    self_test(pkg, options, tools, tests, pool, console, report)
+    seconds, source, made = time_limit(pkg, options, tools, tests, pool, console)
+    report.time_limit, report.time_limit_source = seconds, source
+    report.lines = judge_submissions(pkg, options, tools, tests, seconds, made, pool, console)
+    console.done()
+    return report.print_all()
+
+
+def build_all(pkg: Package, options: Options, tests: List[TestCase], pool: Pool, console: Console) -> Tools:
+    console.progress("building the programs")
+    compile_limits = limits.compilation(pkg.limits)
+    programs = _programs_to_build(pkg, options)
+
+    def one(program: Program) -> build.Built:
+        if program.language == PREBUILT:
+            return build.Built(program, [program.path], "")
+        folder = os.path.join(options.build, program.kind, program.name.replace("/", os.sep))
+        include = os.path.join(pkg.root, "include", program.language) if program.kind == "submission" else None
+        return build.build(program, folder, compile_limits, include)
+
+    built = {p.kind + ":" + p.name: b for p, b in zip(programs, pool.map_in_order(one, programs))}
+    failed = [b for b in built.values() if b.command is None and b.program.kind != "submission"]
+    if failed:
+        console.done()
+        raise SetupError("\n".join("%s %s did not build: %s" % (b.program.kind.replace("_", " "), b.program.name, b.log)
+                                   for b in failed))
+    validating = limits.validation(pkg.limits)
+    checking = limits.checker(pkg.limits, options.asked)
+    protocol = protocols.of(pkg.protocol)
+    input_validators = [built["input_validator:" + p.name] for p in pkg.input_validators]
+    checkers = [built["output_validator:" + p.name] for p in pkg.output_validators]
+    return Tools(
+        validation.Validators(input_validators, protocol,
+                              [limits.without_memory_limit_if(b.program.sanitized, validating) for b in input_validators]),
+        checkers, [limits.without_memory_limit_if(b.program.sanitized, checking) for b in checkers], protocol,
+        _scorer(pkg, options, built, tests, validating),
+        {p.name: built["submission:" + p.name] for p in _judged_submissions(pkg, options)},
+        built["submission:" + pkg.answers_by.name] if pkg.answers_by else None)
+
+
+def _scorer(pkg: Package, options: Options, built: Dict[str, build.Built], tests: List[TestCase],
+            validating: runner.Limits) -> scoring.Scorer:
+    if pkg.valuer is not None:
+        command = built["valuer:" + pkg.valuer.name].command
+        assert command is not None
+        return scoring.Valuer(command, tests, complete=not options.tests)
+    grader = grade.Grader(built["grader:" + pkg.grader.name].command if pkg.grader else None,
+                          os.path.join(options.work, "grading"), validating)
+    return scoring.Graders(pkg, grader)
+
+
+def submission_folder(options: Options, submission: Program) -> str:
+    return os.path.join(options.work, "runs", submission.name.replace("/", os.sep))
+
+
+def files_of(pkg: Package) -> Files:
+    if pkg.io_files is None:
+        return Files()
+    return Files(pkg.io_files[0], pkg.io_files[1], streams=False)
+
+
+def submission_limits(pkg: Package, options: Options, submission: Program, seconds: float) -> runner.Limits:
+    return limits.submission(pkg.limits, options.asked, seconds, submission.sanitized)
+
+
+def checker_for(pkg: Package, tools: Tools) -> Callable[[TestCase, str, str], check.Check]:
+    def checker(test: TestCase, output: str, folder: str) -> check.Check:
+        flags = pkg.validator_flags + protocols.output_flags(test.config)
+        if not tools.checkers:
+            try:
+                how = check.comparison_of(flags)
+            except ValueError as error:
+                return check.Check(Ruling(Verdict.JE, "default validator: %s" % error), "")
+            return check.default_compare(output, test.answer, how)
+        result = None
+        for built, checker_limits in zip(tools.checkers, tools.checker_limits):
+            assert built.command is not None
+            result = tools.protocol.check(protocols.Checking(built.command, flags, checker_limits,
+                                                             pkg.scoring and "score" in pkg.validation),
+                                          test, output, folder)
+            if result.verdict.verdict is not Verdict.AC:
+                return result
+        assert result is not None
+        return result
+    return checker
+
+
+def run_one(pkg: Package, options: Options, tools: Tools, submission: Program, test: TestCase,
+            seconds: float) -> TestRun:
+    built = tools.submissions[submission.name]
+    assert built.command is not None
+    folder = os.path.join(submission_folder(options, submission), test.name.replace("/", os.sep))
+    return run_test(submission, built.command, test, folder, submission_limits(pkg, options, submission, seconds),
+                    files_of(pkg), checker_for(pkg, tools))
+
+
+def answer(pkg: Package, options: Options, reference: build.Built, test: TestCase) -> None:
+    """The reference's output on the test, kept as the test's answer."""
+    seconds = options.asked.time_limit or pkg.fixed_time_limit or PROVISIONAL_SECONDS
+    assert reference.command is not None
+    make_answer(reference.program, reference.command, test,
+                os.path.join(options.work, "runs", "answers", test.name.replace("/", os.sep)),
+                submission_limits(pkg, options, reference.program, seconds), files_of(pkg))
+
+
+def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], pool: Pool, console: Console,
+              report: Report) -> None:
+    """The validators tried on bad input and junk output: findings, warnings unless --strict."""
+    console.progress("self-testing the validators")
+    scratch = os.path.join(options.work, "selftest")
+    os.makedirs(scratch, exist_ok=True)
+    findings = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
+                            lambda path: validation.accepts(path, tools.validators, tests, scratch),
+                            pool.map_in_order, scratch)
+    report.self_test_input = findings
+    if tools.checkers and hasattr(selftest, "output_findings"):
+        checker = checker_for(pkg, tools)
+
+        def check_output(test_name: str, output: str) -> Ruling:
+            test = next(t for t in tests if t.name == test_name)
+            folder = os.path.join(scratch, "output", test_name.replace("/", os.sep), os.path.basename(output))
+            os.makedirs(folder, exist_ok=True)
+            return checker(test, output, folder).verdict
+
+        report.self_test_output = selftest.output_findings([(t.name, t.answer) for t in tests], check_output,
+                                                           scratch, pool.map_in_order)
+    shutil.rmtree(scratch, ignore_errors=True)
+
+
+def _read(path: str) -> bytes:
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def time_limit(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], pool: Pool,
+               console: Console) -> Tuple[float, str, Dict[str, Dict[str, TestRun]]]:
+    """(seconds, where they come from, runs already made): the option, the package's .timelimit,
+    or the slowest accepted submission's CPU time times time_multiplier, rounded up to whole
+    seconds. Timing runs the accepted submissions under a provisional limit; the final runs take
+    each of those that stands under the final limits in place of a run of their own. Without an
+    accepted submission to time, the provisional limit stays (the reference tool, too, judges
+    under its upper bound while it knows no accepted run)."""
+    if options.asked.time_limit is not None:
+        return options.asked.time_limit, "--time-limit", {}
+    if pkg.fixed_time_limit is not None:
+        return pkg.fixed_time_limit, ".timelimit", {}
+    accepted = [s for s in pkg.submissions if s.category == "accepted" and s.name in tools.submissions
+                and tools.submissions[s.name].command]
+    if not accepted:
+        return PROVISIONAL_SECONDS, "provisional: no accepted submission was run", {}
+    console.progress("timing the accepted submissions")
+    jobs = [(s, t) for s in accepted for t in tests]
+    runs = pool.map_in_order(lambda job: run_one(pkg, options, tools, job[0], job[1], PROVISIONAL_SECONDS), jobs)
+    made = {s.name: {r.test: r for r in runs[i * len(tests):(i + 1) * len(tests)]} for i, s in enumerate(accepted)}
+    slowest = max([0.0] + [r.cpu_seconds for r in runs if r.verdict.verdict is Verdict.AC])
+    multiplier = float(pkg.limits["time_multiplier"])
+    seconds = float(max(1, math.ceil(slowest * multiplier)))
+    return seconds, "slowest accepted %.2f s x %g" % (slowest, multiplier), made
+
+
+def _done(run: TestRun) -> "concurrent.futures.Future[TestRun]":
+    future: "concurrent.futures.Future[TestRun]" = concurrent.futures.Future()
+    future.set_result(run)
+    return future
+
+
+def judge_submissions(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], seconds: float,
+                      made: Dict[str, Dict[str, TestRun]], pool: Pool, console: Console) -> List[SubmissionLine]:
+    """Every selected submission's line. The runs are started in the package's order; each
+    submission is scored at once in a thread of its own, asking for its runs as the scorer needs
+    them, so that the runs no verdict needs are dropped while they are still waiting."""
+    chosen = _selected_submissions(pkg, options)
+    runnable = [s for s in chosen if tools.submissions[s.name].command is not None]
+    futures: Dict[Tuple[str, str], "concurrent.futures.Future[TestRun]"] = {}
+    for submission in runnable:
+        final = submission_limits(pkg, options, submission, seconds)
+        earlier = made.get(submission.name, {})
+        for test in tests:
+            reused = earlier.get(test.name)
+            futures[submission.name, test.name] = _done(reused) if reused is not None and reused.stands_under(final) \
+                else pool.submit(run_one, pkg, options, tools, submission, test, seconds)
+    scorers = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(32, len(runnable))))
+    try:
+        scored = {s.name: scorers.submit(_score, s, tests, futures, tools, options, console) for s in runnable}
+        lines = []
+        for submission in chosen:
+            built = tools.submissions[submission.name]
+            if built.command is None:
+                lines.append(SubmissionLine(submission, "CE", None, 0.0, None, built.log))
+                continue
+            console.progress("running " + submission.name)
+            final, runs = scored[submission.name].result()
+            lines.append(summarise(submission, final, runs))
+        return lines
+    finally:
+        for future in futures.values():
+            future.cancel()
+        scorers.shutdown(wait=True, cancel_futures=True)
+
+
+def _score(submission: Program, tests: List[TestCase], futures: Dict[Tuple[str, str], "concurrent.futures.Future[TestRun]"],
+           tools: Tools, options: Options, console: Console) -> Tuple[grade.Result, List[TestRun]]:
+    asked: Dict[str, TestRun] = {}
+
+    def run_of(test: TestCase) -> TestRun:
+        run = futures[submission.name, test.name].result()
+        asked[test.name] = run
+        console.tick("running " + submission.name, "test %d of %d" % (len(asked), len(tests)))
+        return run
+
+    final = tools.scorer.total(submission, run_of, submission_folder(options, submission))
+    unused = [futures[submission.name, t.name] for t in tests if t.name not in asked]
+    for future in unused:
+        future.cancel()
+    for future in unused:
+        if not future.cancelled():
+            _remove_run(future.result().folder, submission_folder(options, submission))
+    return final, [asked[t.name] for t in tests if t.name in asked]
+
+
+def _remove_run(folder: str, top: str) -> None:
+    """A run that no verdict needs leaves no trace: its folder, and the folders of its groups
+    that only it was in."""
+    shutil.rmtree(folder, ignore_errors=True)
+    parent = os.path.dirname(folder)
+    while parent.startswith(top + os.sep):
+        try:
+            os.rmdir(parent)
+        except OSError:
+            return
+        parent = os.path.dirname(parent)
+
+
+def summarise(submission: Program, final: grade.Result, runs: List[TestRun]) -> SubmissionLine:
+    """The submission's line: its score and verdict, the test that made it, and the first test (in
+    the package's order) that it did not pass, which an accepted submission must not have even
+    where the grading ignores it."""
+    by_test = {r.test: r for r in runs}
+    slowest = max((r.cpu_seconds for r in runs), default=0.0)
+    cause = by_test.get(final.test) if final.test else None
+    if final.verdict is not Verdict.AC and cause is None:
+        cause = next((r for r in runs if r.verdict.verdict is final.verdict), None)
+    shown = str(cause.verdict) if cause is not None and cause.verdict.verdict is final.verdict else final.verdict.code
+    if final.verdict is Verdict.JE and cause is None and final.test:
+        shown = "JE (%s)" % final.test
+    first_failure = next((r for r in runs if r.verdict.verdict is not Verdict.AC), None)
+    unstarted = next((r for r in runs if r.not_started), None)
+    if unstarted is not None:  # whatever the grade, it stands on a run that the judge failed
+        shown, cause = str(unstarted.verdict), unstarted
+    return SubmissionLine(submission, shown, final.score, slowest, cause, "",
+                          failed_test=cause.test if cause is not None else None,
+                          first_failure=(first_failure.test, str(first_failure.verdict), first_failure.folder)
+                          if first_failure else None,
+                          not_started=[r.test for r in runs if r.not_started], runs=runs)
+
