@@ -20,7 +20,7 @@ import errno
 import math
 import os
 import re
-from typing import List, Optional
+from typing import Any, Dict, List, Optional
 
 from judging import runner, verdicts
 from judging.verdicts import Verdict
@@ -68,7 +68,7 @@ class Comparison:
 
 def comparison_of(flags: List[str]) -> Comparison:
     """The default comparison that the flags ask for; ValueError names a flag it cannot take."""
-    settings = {}
+    settings: Dict[str, Any] = {}
     i = 0
     while i < len(flags):
         flag = flags[i]

@@ -100,7 +100,7 @@ def read_plan():
         text = f.read()
     table = re.search(r"orvelsGroups\s*\{\{(.*?)\}\};", text, re.S)
     rows = list(GROUP_ROW.finditer(table.group(1))) if table else []
-    if not rows or GROUP_ROW.sub("", table.group(1)).strip(" \n,"):
+    if table is None or not rows or GROUP_ROW.sub("", table.group(1)).strip(" \n,"):
         raise ExportError("cannot read the table orvelsGroups in " + os.path.relpath(PLAN_HEADER, ROOT))
     groups = [(m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))) for m in rows]
     expected_first = 1

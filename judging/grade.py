@@ -18,7 +18,7 @@ import hashlib
 import math
 import os
 import re
-from typing import Callable, List, Optional
+from typing import Callable, Dict, List, Optional
 
 from judging import runner
 from judging.verdicts import Verdict
@@ -56,7 +56,9 @@ def default_grade(results: List[Result], flags: List[str]) -> Result:
     if not results:
         return Result(Verdict.AC, 0.0)
     scores = [r.score or 0.0 for r in results]
-    score = {"sum": sum, "min": min, "max": max, "avg": lambda s: sum(s) / len(s)}[score_mode](scores)
+    combine: Dict[str, Callable[[List[float]], float]] = {"sum": sum, "min": min, "max": max,
+                                                          "avg": lambda s: sum(s) / len(s)}
+    score = combine[score_mode](scores)
     failed = [r for r in results if r.verdict is not Verdict.AC]
     any_accepted = len(failed) < len(results)
     if verdict_mode == "always_accept" or not failed or ("accept_if_any_accepted" in flags and any_accepted):
@@ -74,6 +76,7 @@ def custom_grade(results: List[Result], flags: List[str], grader: Grader, label)
     stem = os.path.join(grader.folder, "group-" + hashlib.sha1((label or "data").encode()).hexdigest()[:16])
     with open(stem + ".in", "w") as f:
         f.write("".join("%s %s\n" % (r.verdict.grader_code, _number(r.score)) for r in results))
+    assert grader.command is not None
     outcome = runner.run(runner.Request(command=grader.command + flags, cwd=grader.folder, stdin=stem + ".in",
                                         stdout=stem + ".out", stderr=stem + ".err", limits=grader.limits))
     with open(stem + ".out", "rb") as f:
@@ -128,7 +131,7 @@ def grade(group: Group, result_of: Callable[[TestCase], Result], grader: Grader,
             own = result_of(item)
             score = own.score if own.score is not None else (
                 group.config["accept_score"] if own.verdict is Verdict.AC else group.config["reject_score"])
-            result = Result(own.verdict, float(score), own.test)
+            result = Result(own.verdict, float(score), own.test)  # type: ignore[arg-type]
         items.append(result)
         if result.verdict is not Verdict.AC and group.config["on_reject"] == "break":
             break

@@ -298,8 +298,8 @@ def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase
     findings = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
                             lambda path: validation.accepts(path, tools.validators, tests, scratch),
                             pool.map_in_order, scratch)
-    report.self_test_input = findings
-    if tools.checkers and hasattr(selftest, "output_findings"):
+    report.self_test_input = [str(f) for f in findings]
+    if tools.checkers:  # the default comparison is the judge's own
         checker = checker_for(pkg, tools)
 
         def check_output(test_name: str, output: str) -> Ruling:
@@ -359,11 +359,12 @@ def judge_submissions(pkg: Package, options: Options, tools: Tools, tests: List[
     runnable = [s for s in chosen if tools.submissions[s.name].command is not None]
     futures: Dict[Tuple[str, str], "concurrent.futures.Future[TestRun]"] = {}
     for submission in runnable:
-        final = submission_limits(pkg, options, submission, seconds)
+        final_limits = submission_limits(pkg, options, submission, seconds)
         earlier = made.get(submission.name, {})
         for test in tests:
             reused = earlier.get(test.name)
-            futures[submission.name, test.name] = _done(reused) if reused is not None and reused.stands_under(final) \
+            futures[submission.name, test.name] = _done(reused) \
+                if reused is not None and reused.stands_under(final_limits) \
                 else pool.submit(run_one, pkg, options, tools, submission, test, seconds)
     scorers = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(32, len(runnable))))
     try:

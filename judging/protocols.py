@@ -87,7 +87,8 @@ class Classic(Protocol):
         not_started = outcome.start_error is not None
         if outcome.wall_capped:
             return check.Check(Ruling(Verdict.JE, "the checker did not finish"), "the checker did not finish")
-        verdict = CLASSIC_CHECKER_VERDICTS.get(outcome.exit_code) if outcome.signal is None else None
+        verdict = CLASSIC_CHECKER_VERDICTS.get(outcome.exit_code) \
+            if outcome.signal is None and outcome.exit_code is not None else None
         if verdict is None or not_started:
             return check.Check(Ruling(Verdict.JE, "checker " + outcome.status_text()),
                                message or outcome.status_text(), not_started=not_started)

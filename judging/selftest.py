@@ -117,7 +117,7 @@ def run(tests: Iterable[Tuple[str, Callable[[], bytes]]], accepts: Callable[[str
     tests: (name, read) pairs, read() giving the test's bytes. map_in_order runs a test's trials
     at once. An alteration found on one test is not tried on the later ones."""
     junk = map_in_order(lambda item: _trial(scratch, _writing(item[1]), accepts), JUNK)
-    found = {description: None for (description, _), accepted in zip(JUNK, junk) if accepted}
+    found: Dict[str, Optional[str]] = {description: None for (description, _), accepted in zip(JUNK, junk) if accepted}
     for name, read in tests:
         pending = [(d, pieces) for d, pieces in ALTERATIONS if d not in found]
         if not pending:

@@ -23,6 +23,7 @@ class Validators:
 
 
 def _run(built: build.Built, flags: List[str], input_path: str, folder: str, limits: runner.Limits) -> runner.Outcome:
+    assert built.command is not None  # a validator that did not build stops the run before
     os.makedirs(folder, exist_ok=True)
     outcome = runner.run(runner.Request(command=built.command + flags, cwd=folder, stdin=input_path, limits=limits,
                                         stdout=os.path.join(folder, "stdout"), stderr=os.path.join(folder, "stderr")))

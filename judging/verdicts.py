@@ -128,7 +128,7 @@ def of_run(outcome: runner.Outcome, limits: runner.Limits, stderr_tail: bytes = 
         return Ruling(Verdict.ML, "over %d MiB" % (limits.memory_bytes >> 20))
     if outcome.signal is not None:
         return Ruling(Verdict.RE, "signal %d" % outcome.signal)
-    if outcome.exit_code != 0:
+    if outcome.exit_code is not None and outcome.exit_code != 0:
         return Ruling(Verdict.RE, "exit %d" % outcome.exit_code)
     return None
 
