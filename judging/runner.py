@@ -1,13 +1,20 @@
 """Running one program under limits, with nothing that it started left behind.
 
-A run is carried out by a supervisor: a process forked from the judge that marks itself a child
+A run is carried out by a supervisor, the small program judging/supervisor.cpp, which the judge
+starts (os.posix_spawn: no Python code runs in a forked copy of the threaded judge) with the
+request in its arguments and the program's environment as its own. It marks itself a child
 subreaper, forks the program into a process group of its own with its resource limits, its
 standard streams on files (never pipes, so no descendant can hold the judge up) and its working
 folder, and waits for it no longer than the wall-clock cap. When the program has ended, or been
 killed at the cap, the supervisor kills every process still below it (orphans of the run come to
 it, being the subreaper, whatever sessions or double forks they used), reaps them, and reports
-the program's exit status, CPU time and peak memory from the kernel's accounting (wait4) to the
-judge over a pipe. The judge waits for nothing else.
+the program's exit status, CPU time (less what the supervisor's own forked child spent before the
+exec) and peak memory from the kernel's accounting (wait4), the identity of the file given as
+standard output and the number of processes it could not kill, in one line on a pipe. The judge
+waits for nothing else. SIGINT, SIGTERM or SIGHUP to a supervisor stop the run, and the clean-up
+goes on as usual; one killed outright leaves its run to a second process of the supervisor above
+it, which kills all of it. A supervisor that fails or reports nothing readable gives the start
+failure "the supervisor failed".
 
 Limits: CPU time as RLIMIT_CPU (a little above the limit, so that a loop is stopped by the
 kernel; the verdict compares the measured time with the limit itself), memory as RLIMIT_AS,
@@ -15,27 +22,40 @@ output as RLIMIT_FSIZE on every file the program writes, no core files, and the 
 as the environment allows (deep recursion is a fair way to solve a problem; the memory limit
 still bounds it). A limit above the hard limit of the judge's own environment cannot be granted:
 runs get the hard limit instead, and the judge says so once on standard error.
+
+The supervisor is built on first use with g++ into build/supervisor/<digest>/ of this repository
+(the digest is of the source and the compiler), or, where that cannot be written, into the
+user's cache folder or the temporary folder; JUDGE_SUPERVISOR=PATH names a prebuilt one instead.
 """
 
-import ctypes
 import dataclasses
-import json
+import hashlib
 import math
 import os
 import resource
-import select
+import shutil
 import signal
+import subprocess
 import sys
+import tempfile
 import threading
-import time
 from typing import Callable, Dict, List, Optional, Set, Tuple
+from urllib.parse import unquote
 
-PR_SET_CHILD_SUBREAPER = 36
-_LIBC = ctypes.CDLL(None, use_errno=True)
-# How long the supervisor keeps killing the run's processes before it gives up on a stubborn one
-# (one in uninterruptible sleep); it reports them as left behind.
-_CLEAN_UP_SECONDS = 2.0
-_LONGEST_POLL_MS = 1 << 30
+from judging.errors import SetupError
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "supervisor.cpp")
+_REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+_FLAGS = ["-std=c++17", "-O2"]
+# Linked statically where the C library allows it: a run starts three processes of the
+# supervisor's image, and a dynamic one costs about a millisecond more a run in loading and
+# copying its libraries. A machine without the static C library gets the plain link.
+_LINKS: List[List[str]] = [["-static"], []]
+# What a supervisor of the report's form says to --version (supervisor.cpp's kVersion).
+_VERSION = b"judge-supervisor 1\n"
+# Where g++ is looked for when the caller's PATH has none: the judge's launcher adds these too.
+_SYSTEM_PATH = "/usr/local/bin:/usr/bin:/bin"
+_FAILED = "the supervisor failed"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -69,18 +89,18 @@ class Outcome:
     stdout_identity: Optional[List[int]]  # (device, inode) of the file the program was given
     left_behind: int  # processes that could not be killed in time
 
-    def ended_normally(self):
+    def ended_normally(self) -> bool:
         return self.start_error is None and not self.wall_capped and self.signal is None and self.exit_code == 0
 
-    def status_text(self):
+    def status_text(self) -> str:
         if self.start_error is not None:
             return "not started: " + self.start_error
         if self.signal is not None:
             return "signal %d (%s)" % (self.signal, signal_name(self.signal))
-        return "exit %d" % self.exit_code
+        return "exit %s" % self.exit_code
 
 
-def signal_name(number):
+def signal_name(number: int) -> str:
     try:
         return signal.Signals(number).name
     except ValueError:
@@ -91,107 +111,177 @@ def run(request: Request) -> Outcome:
     """Run one program to its end or its cap; safe to call from several threads at once."""
     settings, notes = applied_limits(request.limits, _hard_limit)
     _say_once(notes)
+    argv = [supervisor(), "--cwd", os.fspath(request.cwd), "--stdout", os.fspath(request.stdout),
+            "--stderr", os.fspath(request.stderr), "--wall", repr(float(request.limits.wall_seconds))]
+    if request.stdin is not None:
+        argv += ["--stdin", os.fspath(request.stdin)]
+    for number, soft, hard in settings:
+        argv += ["--limit", "%d:%s:%s" % (number, _limit_word(soft), _limit_word(hard))]
+    argv += ["--"] + [os.fspath(word) for word in request.command]
+    # Only the write end given as the supervisor's standard output reaches it: every descriptor
+    # Python opens is close-on-exec, so a run holds no other run's pipe.
     read_end, write_end = os.pipe()
-    supervisor = os.fork()
-    if supervisor == 0:
+    try:
         try:
-            os.close(read_end)
-            _supervise(request, settings, write_end)
+            pid = os.posix_spawn(argv[0], argv, os.environ if request.env is None else request.env,
+                                 file_actions=[(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                                               (os.POSIX_SPAWN_DUP2, write_end, 1)])
+        except OSError:
+            return _failed()
         finally:
-            os._exit(70)
-    os.close(write_end)
-    chunks = []
-    with os.fdopen(read_end, "rb") as report:
-        for chunk in iter(lambda: report.read(65536), b""):
+            os.close(write_end)
+        chunks = []
+        while True:
+            chunk = os.read(read_end, 4096)
+            if not chunk:
+                break
             chunks.append(chunk)
-    os.waitpid(supervisor, 0)
+    finally:
+        os.close(read_end)
+    _, status = os.waitpid(pid, 0)
+    outcome = _parsed(b"".join(chunks)) if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else None
+    return outcome if outcome is not None else _failed()
+
+
+def _failed() -> Outcome:
+    return Outcome(None, None, 0.0, 0.0, 0, False, _FAILED, None, 0)
+
+
+def _limit_word(value: int) -> str:
+    return "inf" if value == _INFINITY else str(value)
+
+
+_FIELDS = {"exit_code", "signal", "cpu_seconds", "wall_seconds", "peak_memory_kib", "wall_capped",
+           "stdout_identity", "left_behind", "start_error"}
+
+
+def _parsed(report: bytes) -> Optional[Outcome]:
+    """The outcome in a supervisor's report line, or None for anything else."""
     try:
-        return Outcome(**json.loads(b"".join(chunks)))
-    except (ValueError, TypeError):
-        return Outcome(None, None, 0.0, 0.0, 0, False, "the supervisor failed", None, 0)
+        line = report.decode("ascii")
+        words = dict(word.split("=", 1) for word in line.split(" "))
+        if not line.endswith("\n") or line.count("\n") != 1 or set(words) != _FIELDS:
+            return None
+        words["start_error"] = words["start_error"][:-1]
+        identity = None if words["stdout_identity"] == "-" else [int(n) for n in words["stdout_identity"].split(":")]
+        if identity is not None and len(identity) != 2 or words["wall_capped"] not in ("0", "1"):
+            return None
+        return Outcome(
+            exit_code=None if words["exit_code"] == "-" else int(words["exit_code"]),
+            signal=None if words["signal"] == "-" else int(words["signal"]),
+            cpu_seconds=float(words["cpu_seconds"]),
+            wall_seconds=float(words["wall_seconds"]),
+            peak_memory_kib=int(words["peak_memory_kib"]),
+            wall_capped=words["wall_capped"] == "1",
+            start_error=None if words["start_error"] == "-" else unquote(words["start_error"], errors="replace"),
+            stdout_identity=identity,
+            left_behind=int(words["left_behind"]),
+        )
+    except ValueError:
+        return None
 
 
-def _supervise(request, settings, report_fd):
-    # Descriptors of other runs, opened by other threads of the judge, must not be held here: a
-    # reader waiting for the end of its report would wait for this run too.
-    _close_all_but(report_fd)
-    # An interrupt (Ctrl-C reaches the judge's whole process group) must not end the supervisor
-    # before it has cleaned up: it stops the run instead, and the clean-up goes on as usual.
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, signal.SIG_IGN)
-    _LIBC.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-    exec_read, exec_write = os.pipe()  # both close-on-exec: end of file means the exec worked
-    start = time.monotonic()
-    child = os.fork()
-    if child == 0:
-        os.close(exec_read)
-        _start_program(request, settings, exec_write)
-    os.close(exec_write)
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda *_: _kill(child, group=True))
-    with os.fdopen(exec_read, "rb") as exec_report:
-        first_line, _, error = exec_report.read().partition(b"\n")
-    fields = first_line.split()
-    identity = [int(n) for n in fields[:2]] or None
-    before_exec = float(fields[2]) if len(fields) == 3 else 0.0
-    start_error = error.decode(errors="replace") or None
-    capped, status, usage = _wait_capped(child, start + request.limits.wall_seconds)
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, signal.SIG_IGN)  # the child's number may be another process's soon
-    wall = time.monotonic() - start
-    left = _kill_the_rest(child)
-    outcome = Outcome(
-        exit_code=os.WEXITSTATUS(status) if os.WIFEXITED(status) else None,
-        signal=os.WTERMSIG(status) if os.WIFSIGNALED(status) else None,
-        cpu_seconds=round(max(0.0, usage.ru_utime + usage.ru_stime - before_exec), 6),
-        wall_seconds=round(wall, 6),
-        peak_memory_kib=usage.ru_maxrss,
-        wall_capped=capped,
-        start_error=start_error,
-        stdout_identity=identity,
-        left_behind=left,
-    )
-    data = json.dumps(dataclasses.asdict(outcome)).encode()
-    while data:
-        data = data[os.write(report_fd, data):]
-    os._exit(0)
+_supervisor_path: Optional[str] = None
+_supervisor_error: Optional[str] = None
+_supervisor_lock = threading.Lock()
 
 
-def _close_all_but(keep):
-    limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
-    limit = 65536 if limit == resource.RLIM_INFINITY else min(limit, 1 << 20)
-    os.closerange(3, keep)
-    os.closerange(keep + 1, limit)
+def supervisor() -> str:
+    """The supervisor's path: JUDGE_SUPERVISOR's, else the build of supervisor.cpp, made on the
+    first call of the process; found once, checked once. Raises SetupError."""
+    global _supervisor_path, _supervisor_error
+    with _supervisor_lock:
+        if _supervisor_path is None and _supervisor_error is None:
+            named = os.environ.get("JUDGE_SUPERVISOR")
+            try:
+                path = os.path.abspath(named) if named else _built()
+                _check(path, "JUDGE_SUPERVISOR=" + named if named else path)
+                _supervisor_path = path
+            except SetupError as error:
+                _supervisor_error = str(error)
+        if _supervisor_path is None:
+            raise SetupError(_supervisor_error)
+        return _supervisor_path
 
 
-def _start_program(request, settings, exec_write):
-    """In the forked child: streams, folder, limits, then exec. Never returns."""
+def _check(path: str, name: str) -> None:
     try:
-        os.setpgid(0, 0)
-        for number in (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-            signal.signal(number, signal.SIG_DFL)  # Python ignores the first two; the program must not
-        stdin = os.open(request.stdin or os.devnull, os.O_RDONLY)
-        out_flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW
-        stdout = os.open(request.stdout, out_flags, 0o644)
-        stderr = os.open(request.stderr, out_flags, 0o644)
-        info = os.fstat(stdout)
-        for number, fd in enumerate((stdin, stdout, stderr)):
-            os.dup2(fd, number)
-        _close_all_but(exec_write)
-        os.chdir(request.cwd)
-        for number, soft, hard in settings:
-            resource.setrlimit(number, (soft, hard))
-        env = request.env if request.env is not None else os.environ
-        # The output's identity is taken before the program runs (it may put a link in its place);
-        # the CPU time spent here, in the judge's forked image, is not the program's.
-        before = resource.getrusage(resource.RUSAGE_SELF)
-        os.write(exec_write, b"%d %d %.6f" % (info.st_dev, info.st_ino, before.ru_utime + before.ru_stime))
-        os.execve(request.command[0], request.command, env)
+        done = subprocess.run([path, "--version"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=30)
     except OSError as error:
-        os.write(exec_write, ("\n%s: %s" % (request.command[0], error.strerror)).encode())
-    except Exception as error:  # a failure here must still end this forked child
-        os.write(exec_write, ("\n%s" % error).encode())
-    os._exit(127)
+        raise SetupError("the run supervisor %s cannot be started: %s" % (name, error.strerror)) from None
+    except subprocess.TimeoutExpired:
+        raise SetupError("the run supervisor %s does not answer --version" % name) from None
+    if done.returncode != 0 or done.stdout != _VERSION:
+        raise SetupError("%s is not the judge's run supervisor: --version gives exit %d and %r, not %r"
+                         % (name, done.returncode, done.stdout.decode(errors="replace")[:200],
+                            _VERSION.decode()))
+
+
+def _built() -> str:
+    """The build of supervisor.cpp for this compiler, made now if no judge made it before."""
+    compiler = shutil.which("g++") or shutil.which("g++", path=_SYSTEM_PATH)
+    if compiler is None:
+        raise SetupError("the run supervisor (%s) is built with g++, which is not on PATH"
+                         % os.path.relpath(SOURCE, _REPOSITORY))
+    with open(SOURCE, "rb") as f:
+        source = f.read()
+    try:
+        version = subprocess.run([compiler, "--version"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout
+    except OSError as error:
+        raise SetupError("%s cannot be started to build the run supervisor: %s" % (compiler, error.strerror)) from None
+    flags = " ".join(_FLAGS + ["|".join(" ".join(link) for link in _LINKS)])
+    digest = hashlib.sha256(b"\0".join([source, os.path.realpath(compiler).encode(), version,
+                                        flags.encode()])).hexdigest()[:20]
+    tried = []
+    for base in _cache_folders():
+        folder = os.path.join(base, digest)
+        binary = os.path.join(folder, "supervisor")
+        if os.path.isfile(binary) and os.access(binary, os.X_OK):
+            return binary
+        try:
+            os.makedirs(folder, exist_ok=True)
+            fd, temporary = tempfile.mkstemp(dir=folder, prefix=".supervisor-")
+            os.close(fd)
+        except OSError as error:
+            tried.append("%s (%s)" % (base, error.strerror))
+            continue
+        try:
+            for link in _LINKS:
+                done = subprocess.run([compiler] + _FLAGS + link + ["-o", temporary, SOURCE],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                if done.returncode == 0:
+                    break
+            if done.returncode != 0:
+                raise SetupError("the run supervisor (%s) could not be built:\n%s"
+                                 % (os.path.relpath(SOURCE, _REPOSITORY), done.stdout.decode(errors="replace")))
+            # Into place whole, so that a judge starting meanwhile never sees a part of it.
+            os.chmod(temporary, 0o755)
+            os.replace(temporary, binary)
+        finally:
+            if os.path.exists(temporary):
+                os.remove(temporary)
+        return binary
+    raise SetupError("no folder to build the run supervisor in: " + ", ".join(tried))
+
+
+def _cache_folders() -> List[str]:
+    folders = [os.path.join(_REPOSITORY, "build", "supervisor")]
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    if os.path.isabs(cache):
+        folders.append(os.path.join(cache, "vorplex", "supervisor"))
+    # The temporary folder is shared: ours only if it is this user's and nobody else may write in it.
+    private = os.path.join(tempfile.gettempdir(), "vorplex-supervisor-%d" % os.getuid())
+    try:
+        os.makedirs(private, mode=0o700, exist_ok=True)
+        info = os.lstat(private)
+        if info.st_uid == os.getuid() and not info.st_mode & 0o022 and os.path.isdir(private) \
+                and not os.path.islink(private):
+            folders.append(private)
+    except OSError:
+        pass
+    return folders
 
 
 Setting = Tuple[int, int, int]  # (resource, soft, hard)
@@ -267,87 +357,3 @@ def _say_once(notes):
             _said.add(number)
             sys.stderr.write("judge: %s\n" % text)
             sys.stderr.flush()
-
-
-def _wait_capped(child, deadline):
-    """(killed at the cap, status, rusage), never past the deadline by more than a kill takes."""
-    capped = False
-    try:
-        pidfd = os.pidfd_open(child)
-    except (AttributeError, OSError):
-        pidfd = None
-    if pidfd is not None:
-        poller = select.poll()
-        poller.register(pidfd, select.POLLIN)
-        while True:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                capped = True
-                break
-            # poll takes an int of milliseconds: a cap of weeks is waited for in steps
-            if poller.poll(min(_LONGEST_POLL_MS, max(1, int(math.ceil(remaining * 1000))))):
-                break
-        os.close(pidfd)
-    else:
-        while os.waitid(os.P_PID, child, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None:
-            if time.monotonic() >= deadline:
-                capped = True
-                break
-            time.sleep(0.002)
-    if capped:
-        _kill(child, group=True)
-    _, status, usage = os.wait4(child, 0)
-    return capped, status, usage
-
-
-def _kill(pid, group=False):
-    # Apart: a program that has moved itself into another group leaves no group of its number
-    # to kill, and must be killed all the same.
-    if group:
-        try:
-            os.killpg(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except OSError:
-        pass
-
-
-def _descendants(pid):
-    found = []
-    pending = [pid]
-    while pending:
-        parent = pending.pop()
-        try:
-            tasks = os.listdir("/proc/%d/task" % parent)
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open("/proc/%d/task/%s/children" % (parent, task)) as f:
-                    children = [int(p) for p in f.read().split()]
-            except OSError:
-                continue
-            found += children
-            pending += children
-    return found
-
-
-def _kill_the_rest(child):
-    """Kill and reap everything below the supervisor; the number of processes that outlived it."""
-    _kill(child, group=True)  # the program's own group, whatever is still in it
-    give_up = time.monotonic() + _CLEAN_UP_SECONDS
-    me = os.getpid()
-    while True:
-        below = _descendants(me)
-        for pid in below:
-            _kill(pid)
-        try:
-            while os.waitpid(-1, os.WNOHANG)[0] > 0:
-                pass
-        except ChildProcessError:
-            return 0
-        if time.monotonic() > give_up:
-            return len(_descendants(me))
-        time.sleep(0.0005)

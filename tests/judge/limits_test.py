@@ -9,6 +9,10 @@
                the hard limit, the judge says so once, and the verdicts stand
   feedback     a scoring validator that leaves score.txt as a folder or a FIFO, or its message as
                a FIFO: a judge error on that test, never the full score, and no wait
+  supervisor   a run's supervisor killed outright, or either of its two processes: the run is a
+               judge error and nothing of it outlives it; a supervisor binary that is missing,
+               is some other program or reports garbage, or a source that does not compile: one
+               clear message, never a traceback
 
 Usage: limits_test.py --judge PATH --bin DIR --scratch DIR. Standard library only.
 """
@@ -20,6 +24,7 @@ import signal
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from packages import MARKER, left_behind, sum_package, write_tree  # noqa: E402
@@ -190,7 +195,152 @@ def group_memory(args):
     return []
 
 
-GROUPS = {"runs": group_runs, "environment": group_environment, "feedback": group_feedback, "memory": group_memory}
+# Runs long on the sample, with a child in a session of its own (out of the program's group, so
+# only the walk of what is below the supervisor finds it); answers the secret test at once.
+SLEEPER = ("import os\nif input().split() == ['1', '2']:\n    os.system('setsid sleep %s &')\n"
+           "    os.system('sleep %s')\nprint(30)\n" % (MARKER, MARKER))
+
+# (case, which of the supervisor's processes is signalled: 0 the one the judge started, 1 the
+# one it forked, which forks the program; the signal; whether the run becomes a judge error)
+SUPERVISOR_SIGNALS = [
+    ("the supervisor killed", 0, signal.SIGKILL, True),
+    ("its inner process killed", 1, signal.SIGKILL, True),
+    ("the supervisor terminated", 0, signal.SIGTERM, False),
+]
+
+
+def supervisors_above(pid):
+    """[the one the judge started, the inner one] of the supervisor above a process of a run."""
+    chain = []
+    while pid > 1 and len(chain) < 2:
+        with open("/proc/%d/stat" % pid) as f:
+            pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            if f.read().split(b"\0")[1:2] == [b"--cwd"]:
+                chain.insert(0, pid)
+    return chain
+
+
+def signalled(args, case, which, number):
+    """./judge on a package whose sleeping submission's supervisor gets the signal mid-run."""
+    package = os.path.join(args.scratch, "supervisor-" + case.replace(" ", "-"))
+    write_tree(package, sum_package({"submissions/time_limit_exceeded/sleeps.py": SLEEPER}, {".timelimit": "1\n"}))
+    work = os.path.join(args.scratch, "work-" + os.path.basename(package))
+    process = subprocess.Popen([args.judge, package, "--work", work], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=args.scratch, start_new_session=True)
+    failures = []
+    deadline = time.monotonic() + 60
+    while len(left_behind()) < 2 and time.monotonic() < deadline:
+        time.sleep(0.02)
+    try:
+        os.kill(supervisors_above(left_behind()[0])[which], number)
+    except (IndexError, OSError) as error:
+        failures.append("%s: no supervisor above the sleeping run (%s)" % (case, error))
+    try:
+        out, err = process.communicate(timeout=HUNG_SECONDS)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        out, err = process.communicate()
+        failures.append("%s: the judge hung" % case)
+    time.sleep(0.2)
+    if left_behind():
+        failures.append("%s: processes of the run left behind: %s" % (case, left_behind()))
+    return failures, out.decode(), err.decode(), work
+
+
+def group_supervisor(args):
+    failures = []
+    for case, which, number, judge_error in SUPERVISOR_SIGNALS:
+        found, out, err, work = signalled(args, case, which, number)
+        failures += found
+        record = os.path.join(work, "runs", "time_limit_exceeded", "sleeps.py", "sample", "1", "record")
+        said = open(record).read() if os.path.isfile(record) else ""
+        if "internal error" in err or judge_error != ("verdict: JE (not started: the supervisor failed)\n" in said):
+            failures.append("%s: the run's record: %r\n%s%s" % (case, said, out, err))
+    failures += bad_supervisors(args)
+    failures += garbled_reports(args)
+    return failures
+
+
+def script(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+    return path
+
+
+def bad_supervisors(args):
+    """The supervisor JUDGE_SUPERVISOR names, or the one built from a broken source."""
+    absent = os.path.join(args.scratch, "no-supervisor")
+    other = script(os.path.join(args.scratch, "other-program"), "#!/bin/sh\necho 'usage: other-program FILE'\n")
+    # A copy of the judge whose supervisor source does not compile, built into the copy's own
+    # build folder.
+    copy = os.path.join(args.scratch, "judge-copy")
+    shutil.rmtree(copy, ignore_errors=True)
+    project = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    shutil.copytree(os.path.join(project, "judging"), os.path.join(copy, "judging"),
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copytree(os.path.join(project, "scripts"), os.path.join(copy, "scripts"),
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(args.judge, os.path.join(copy, "judge"))
+    with open(os.path.join(copy, "judging", "supervisor.cpp"), "a") as f:
+        f.write("\nint broken = ;\n")
+    # (case, the judge, JUDGE_SUPERVISOR or None, the start of its one line of error)
+    cases = [
+        ("missing", args.judge, absent,
+         "judge: the run supervisor JUDGE_SUPERVISOR=%s cannot be started: No such file or directory\n" % absent),
+        ("another program", args.judge, other,
+         "judge: JUDGE_SUPERVISOR=%s is not the judge's run supervisor: --version gives exit 0 and "
+         "'usage: other-program FILE\\n', not 'judge-supervisor 1\\n'\n" % other),
+        ("not compiling", os.path.join(copy, "judge"), None,
+         "judge: the run supervisor (judging/supervisor.cpp) could not be built:\n"),
+    ]
+    package = os.path.join(args.scratch, "supervisor-bad")
+    write_tree(package, sum_package({}))
+    failures = []
+    for case, judge_path, named, want in cases:
+        env = {k: v for k, v in os.environ.items() if k != "JUDGE_SUPERVISOR"}
+        if named is not None:
+            env["JUDGE_SUPERVISOR"] = named
+        done = subprocess.run([judge_path, package, "--work", os.path.join(args.scratch, "work-bad")],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=args.scratch,
+                              timeout=HUNG_SECONDS)
+        err = done.stderr.decode()
+        last = err[err.rfind("\njudge: ") + 1:] if "\njudge: " in err else err
+        ok = done.returncode == 2 and last.startswith(want) and "internal error" not in err
+        if case == "not compiling":
+            ok = ok and "int broken = ;" in last and os.path.isdir(os.path.join(copy, "build", "supervisor"))
+        elif ok:
+            ok = last.count("\n") == 1
+        if not ok:
+            failures.append("%s: exit %d, want %r:\n%s" % (case, done.returncode, want, err))
+    return failures
+
+
+def garbled_reports(args):
+    """A supervisor that ends well but reports garbage on the runs of one submission (not on its
+    build): those runs are judge errors, and the judge goes on with the rest."""
+    project = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    found = subprocess.run([sys.executable, "-c", "import sys; sys.path.insert(0, sys.argv[1]); "
+                            "from judging import runner; print(runner.supervisor())", project],
+                           stdout=subprocess.PIPE, check=True)
+    wrapper = script(os.path.join(args.scratch, "garbling-supervisor"),
+                     "#!/bin/sh\n[ \"$1\" = --version ] && exec \"%s\" --version\n"
+                     "\"%s\" \"$@\" | { read -r report; case \"$*\" in */runs/accepted/garbled.py/*) echo \"exit_code=0 ???\";;"
+                     " *) echo \"$report\";; esac; }\n" % ((found.stdout.decode().strip(),) * 2))
+    package = os.path.join(args.scratch, "supervisor-reports")
+    write_tree(package, sum_package({"submissions/accepted/garbled.py": "print(sum(map(int, input().split())))\n"}))
+    code, out, err, work = judge(args, package, env=dict(os.environ, JUDGE_SUPERVISOR=wrapper))
+    record = os.path.join(work, "runs", "accepted", "garbled.py", "sample", "1", "record")
+    said = open(record).read() if os.path.isfile(record) else ""
+    if code not in (1, 2) or "verdict: JE (not started: the supervisor failed)\n" not in said \
+            or not row(out, "accepted/sum").endswith(" ok") or "internal error" in err:
+        return ["garbled reports: exit %s, the record %r:\n%s%s" % (code, said, out, err)]
+    return []
+
+
+GROUPS = {"runs": group_runs, "environment": group_environment, "feedback": group_feedback, "memory": group_memory,
+          "supervisor": group_supervisor}
 
 
 def main():
