@@ -34,6 +34,15 @@ class Console:
         if self.live:
             self.progress(stage, detail)
 
+    def note(self, text):
+        """One line on standard error, between the progress lines."""
+        with self.lock:
+            if self.live and self.shown:
+                sys.stderr.write("\r" + " " * self.shown + "\r")
+                self.shown = 0
+            sys.stderr.write("judge: %s\n" % text)
+            sys.stderr.flush()
+
     def done(self):
         with self.lock:
             if self.live and self.shown:

@@ -205,6 +205,11 @@ def build_all(pkg: Package, options: Options, tests: List[TestCase], pool: Pool,
         return build.build(program, folder, compile_limits, include)
 
     built = {p.kind + ":" + p.name: b for p, b in zip(programs, pool.map_in_order(one, programs))}
+    made = [b for b in built.values() if b.program.language != PREBUILT]
+    reused = sum(1 for b in made if getattr(b, "reused", False))
+    if reused:
+        console.note("built %d program%s, reused %d unchanged since the last run (--rebuild builds all)" % (
+            len(made) - reused, "" if len(made) - reused == 1 else "s", reused))
     failed = [b for b in built.values() if b.command is None and b.program.kind != "submission"]
     if failed:
         console.done()
@@ -297,7 +302,7 @@ def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase
     os.makedirs(scratch, exist_ok=True)
     findings = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
                             lambda path: validation.accepts(path, tools.validators, tests, scratch),
-                            pool.map_in_order, scratch)
+                            pool.map_in_order, scratch, batch=options.jobs)
     report.self_test_input = [str(f) for f in findings]
     if tools.checkers:  # the default comparison is the judge's own
         checker = checker_for(pkg, tools)

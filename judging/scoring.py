@@ -8,6 +8,7 @@ never asks for (one after a rejected test of a group that stops at the first rej
 be run at all.
 """
 
+import dataclasses
 import os
 import shutil
 from typing import Callable, List, Optional
@@ -37,7 +38,10 @@ class Graders(Scorer):
         def result_of(test: TestCase) -> grade.Result:
             run = run_of(test)
             return grade.Result(run.verdict.verdict, run.score, test.name)
-        return grade.grade(self.pkg.data, result_of, self.grader, self.pkg.scoring)
+        # Each submission's grader runs in a folder of its own: submissions are scored at once.
+        grader = dataclasses.replace(self.grader, folder=os.path.join(self.grader.folder,
+                                                                      submission.name.replace("/", os.sep)))
+        return grade.grade(self.pkg.data, result_of, grader, self.pkg.scoring)
 
 
 class Valuer(Scorer):

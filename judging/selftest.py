@@ -15,9 +15,10 @@ interactive or multi-pass problems, whose answer file is not an output). Only a 
 output validator of its own is self-tested: the default comparison is this judge's own code,
 tested with it, so the pipeline does not call output_findings then.
 
-Memory: the tests are read one at a time, when their turn comes, and each trial is written to its
-file block by block as it is made, so the self-test holds one test and a block per trial at once,
-whatever the size of the package; the junk outputs of several MiB are never held whole.
+Memory: the tests are read a batch at a time, when their turn comes (as many as there are
+workers, and no more once they hold 64 MiB), and each trial is written to its file block by
+block as it is made, so the self-test holds one batch and a block per trial at once, whatever the
+size of the package; the junk outputs of several MiB are never held whole.
 """
 
 import dataclasses
@@ -109,30 +110,46 @@ class Accepted:
 
 
 def run(tests: Iterable[Tuple[str, Callable[[], bytes]]], accepts: Callable[[str], bool], map_in_order,
-        scratch: str) -> List[Accepted]:
+        scratch: str, batch: int = 1, batch_bytes: int = 64 << 20) -> List[Accepted]:
     """For each kind of trial, the first one that every validator accepts (accepts(path) on the
     file that holds it, in the folder scratch), the junk first, then the alterations in their
     order, each from the first test in the package's order that it gets through on.
 
-    tests: (name, read) pairs, read() giving the test's bytes. map_in_order runs a test's trials
-    at once. An alteration found on one test is not tried on the later ones."""
+    tests: (name, read) pairs, read() giving the test's bytes. map_in_order runs the trials of
+    up to `batch` tests at once (fewer where their bytes would pass batch_bytes), so that a
+    package of many small tests keeps every worker busy. An alteration found on one test is not
+    tried on the tests of later batches."""
     junk = map_in_order(lambda item: _trial(scratch, _writing(item[1]), accepts), JUNK)
     found: Dict[str, Optional[str]] = {description: None for (description, _), accepted in zip(JUNK, junk) if accepted}
-    for name, read in tests:
+    pending_tests = iter(tests)
+    while True:
         pending = [(d, pieces) for d, pieces in ALTERATIONS if d not in found]
         if not pending:
             break
-        for description in _alterations_accepted(read(), pending, accepts, map_in_order, scratch):
-            found[description] = name
+        loaded = _batch_of(pending_tests, batch, batch_bytes)
+        if not loaded:
+            break
+        trials = [(name, data, alteration) for name, data in loaded for alteration in pending]
+        results = map_in_order(lambda item: _trial(scratch, lambda out: _write_altered(item[2][1], item[1], out),
+                                                   accepts), trials)
+        for (name, _, (description, _)), accepted in zip(trials, results):
+            if accepted and description not in found:
+                found[description] = name
     order = [d for d, _ in JUNK] + [d for d, _ in ALTERATIONS]
     return [Accepted(d, found[d]) for d in order if d in found]
 
 
-def _alterations_accepted(data, alterations, accepts, map_in_order, scratch):
-    """The descriptions of the alterations of one test's bytes that get through."""
-    results = map_in_order(lambda item: _trial(scratch, lambda out: _write_altered(item[1], data, out), accepts),
-                           alterations)
-    return [description for (description, _), accepted in zip(alterations, results) if accepted]
+def _batch_of(tests: Iterator[Tuple[str, Callable[[], bytes]]], count: int, most_bytes: int) -> List[Tuple[str, bytes]]:
+    """The next tests, read: at least one, at most count, and none more once they hold most_bytes."""
+    loaded: List[Tuple[str, bytes]] = []
+    size = 0
+    for name, read in tests:
+        data = read()
+        loaded.append((name, data))
+        size += len(data)
+        if len(loaded) >= count or size >= most_bytes:
+            break
+    return loaded
 
 
 def _writing(data):
