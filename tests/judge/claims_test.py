@@ -61,6 +61,8 @@ VANISHES = ("#include <cstdio>\n#include <unistd.h>\n#include <climits>\nint mai
             "  if (n > 0) { self[n] = 0; unlink(self); }\n"
             "  long a, b; if (std::scanf(\"%ld %ld\", &a, &b) == 2) std::printf(\"%ld\\n\", a + b);\n}\n")
 
+OFF_BY_ONE = "a, b = map(int, input().split())\nprint(a + b + 1)\n"
+
 FLOOD = "#include <cstdio>\nint main() { static char b[1 << 16]; for (;;) std::fwrite(b, 1, sizeof b, stdout); }\n"
 
 # (name, files over sum_package's, arguments, exit code, {row: (verdict, score, mark)}, lines of the output)
@@ -146,6 +148,29 @@ CASES = [
     }, ["--time-limit", "1"], 2, {
         "accepted/sum.cpp": ("JE (output validator not started: ", "-", "NOT JUDGED"),
     }, ["accepted/sum.cpp: the judge could not start its run on sample/1, so it has no verdict"]),
+    # Some submissions or tests only: the accepted one is still timed, but neither shown nor missed.
+    ("only the submissions a glob names", {"submissions/wrong_answer/off.py": OFF_BY_ONE},
+     ["--submissions", "wrong_answer/*"], 0, {
+         "wrong_answer/off.py": ("WA", "-", "ok"),
+     }, ["wrong_answer/off.py: WA on sample/1, see {work}/runs/wrong_answer/off.py/sample/1: "
+         "token 1 differs: expected '3', found '4'", "judging run passed"]),
+    ("only the tests a glob names", dict(SCORING, **{"submissions/partially_accepted/thirty.py": SUM_BUT % "[]"}),
+     ["--tests", "secret/a/*", "--time-limit", "1"], 0, {
+         # Scored on the tests run, with no claim on the full score: thirty.py is not a mismatch.
+         "accepted/sum.cpp": ("AC", "30", "ok"),
+         "partially_accepted/thirty.py": ("AC", "30", "ok"),
+     }, ["package only-the-tests-a-glob-names: 1 tests, 2 submissions, time limit 1 s (--time-limit)",
+         "judging run passed"]),
+    ("a glob that names no submission", {}, ["--submissions", "nothing*"], 2, {}, []),
+    ("a glob that names no test", {}, ["--tests", "secret/nothing"], 2, {}, []),
+    # An output validator that takes anything: each junk output it accepts is a warning, an error
+    # under --strict.
+    ("an output validator that accepts junk", {
+        "problem.yaml": "name: Sum\nvalidation: custom\n",
+        "output_validators/any.py": "import sys\nsys.exit(42)\n",
+    }, ["--time-limit", "1", "--strict"], 1, {"accepted/sum.cpp": ("AC", "-", "ok")}, [
+        "self-test: output validator accepts junk output \"an empty output\" on sample/1",
+        "judging run FAILED: the output validators fail 12 kinds of junk or answer output"]),
 ]
 
 
