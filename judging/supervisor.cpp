@@ -426,6 +426,10 @@ int main(int argc, char** argv) {
     // Descriptors of other runs that the judge let through must not be held here: a reader
     // waiting for the end of its report would wait for this run too.
     close_from(3);
+    // Whatever the judge's own dispositions: children are waited for, and the report's write to a
+    // judge that is gone fails quietly.
+    signal(SIGCHLD, SIG_DFL);
+    signal(SIGPIPE, SIG_IGN);
     // A stop signal (Ctrl-C reaches the judge's whole process group) must not end a supervisor
     // before it has cleaned up: it stops the run instead, and the clean-up goes on as usual. The
     // signals are blocked but while waiting, so the handler only ever sets a flag.
