@@ -27,7 +27,7 @@ import shutil
 import stat
 from typing import Dict, List, Optional, Sequence, Tuple
 
-from judging import languages, runner
+from judging import languages, runner, verdicts
 from judging.package import CHECKTESTDATA, Program
 from judging.work import WORK_MARKER
 
@@ -417,10 +417,8 @@ def _step(program, folder, command, limits, result, accepted=(0,)) -> Tuple[Buil
     settled = outcome.start_error is None and not outcome.wall_capped and outcome.signal is None
     if settled and outcome.exit_code in accepted:
         return Built(program, result, ""), True
-    text = b""
-    for path in (log, log + ".stderr"):
-        with open(path, "rb") as f:
-            text += f.read()
+    # A step that never started wrote no log: its start error says why.
+    text = b"".join(verdicts.tail(path, 1 << 16) for path in (log, log + ".stderr"))
     lines = text.decode(errors="replace").rstrip("\n").split("\n")[-LOG_TAIL_LINES:]
     why = "timed out" if outcome.wall_capped else outcome.status_text()
     return Built(program, None, "build %s; the end of its log:\n" % why + "\n".join("  | " + line for line in lines)), \
