@@ -161,7 +161,9 @@ class Bench:
         self.count = 0
         self.package_name = ""
         os.makedirs(os.path.join(scratch, "runs"))
-        self.cache_option = cache_option(args.judge, self.env)
+        help_text = judge_help(args.judge, self.env)
+        self.cache_option = cache_option(help_text)
+        self.cache_note = cache_note(help_text, self.cache_option)
 
     def fresh(self, what: str) -> str:
         self.count += 1
@@ -179,11 +181,24 @@ class Bench:
                      self.reference_env, self.scratch, self.fresh("verifyproblem") + ".txt")
 
 
-def cache_option(judge: str, env: Dict[str, str]) -> Optional[str]:
-    """The judge's option that names a build cache folder, if its --help shows one."""
+def judge_help(judge: str, env: Dict[str, str]) -> str:
     done = subprocess.run([judge, "--help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-    m = re.search(r"(--[a-z-]*cache[a-z-]*)[ =][A-Z_]+", done.stdout.decode(errors="replace"))
+    return done.stdout.decode(errors="replace")
+
+
+def cache_option(help_text: str) -> Optional[str]:
+    """The judge's option that names a build cache folder, if its --help shows one."""
+    m = re.search(r"(--[a-z-]*cache[a-z-]*)[ =][A-Z_]+", help_text)
     return m.group(1) if m else None
+
+
+def cache_note(help_text: str, option: Optional[str]) -> str:
+    if option:
+        return "in the folder of %s (cold: a fresh one; warm: the cold run's)" % option
+    if "--rebuild" in help_text:
+        # A judge that can be told to rebuild keeps its builds, in the build folder.
+        return "kept in the build folder (cold: a fresh one; warm: the cold run's)"
+    return "none shown by --help (warm builds again, in the cold run's build folder)"
 
 
 class Result:
@@ -345,8 +360,7 @@ def main() -> int:
         published += examples
         print("%s, %d cores, load %.1f; %d run%s of each; judge build cache: %s"
               % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count() or 0, os.getloadavg()[0],
-                 repeat, "" if repeat == 1 else "s",
-                 "option %s" % bench.cache_option if bench.cache_option else "no option (warm reuses the build folder)"),
+                 repeat, "" if repeat == 1 else "s", bench.cache_note),
               flush=True)
         results = []
         for name, package in packages:
