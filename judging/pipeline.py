@@ -177,15 +177,34 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
     report = Report(pkg, options.expected, options.strict, partial=bool(options.tests), console=console)
     runs = os.path.join(options.work, "runs")
     console.progress("validating the tests")
-    invalid = [r for r in pool.map_in_order(lambda t: validation.validate(t, tools.validators, runs), tests) if r]
-    if invalid:
-        console.done()
-        return report.print_invalid(invalid, len(tests))
-    if tools.answers_by is not None:
-        console.progress("answering the tests")
-        pool.map_in_order(functools.partial(answer, pkg, options, tools.answers_by), tests)
-    self_test(pkg, options, tools, tests, pool, console, report)
-    seconds, source, made = time_limit(pkg, options, tools, tests, pool, console)
+    # What does not wait for the tests' validity starts at once: the validation, the timing runs
+    # (where the package has its answers) and the self-test, which runs beside them. The timing
+    # runs are thrown away if a test turns out not to be valid.
+    validating = [pool.submit(validation.validate, t, tools.validators, runs) for t in tests]
+    timing = start_timing(pkg, options, tools, tests, pool) if tools.answers_by is None else None
+    beside = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+    try:
+        testing = beside.submit(self_test, pkg, options, tools, tests, pool, report) \
+            if tools.answers_by is None else None
+        invalid = [r for r in (f.result() for f in validating) if r]
+        if invalid:
+            for future in (timing or StartedTiming([], {})).futures.values():
+                future.cancel()
+            if testing is not None:
+                testing.cancel()
+            console.done()
+            return report.print_invalid(invalid, len(tests))
+        if tools.answers_by is not None:
+            console.progress("answering the tests")
+            pool.map_in_order(functools.partial(answer, pkg, options, tools.answers_by), tests)
+            timing = start_timing(pkg, options, tools, tests, pool)
+            testing = beside.submit(self_test, pkg, options, tools, tests, pool, report)
+        console.progress("self-testing the validators")
+        assert testing is not None
+        testing.result()
+    finally:
+        beside.shutdown(wait=True, cancel_futures=True)
+    seconds, source, made = time_limit(pkg, options, tools, tests, timing, console)
     report.time_limit, report.time_limit_source = seconds, source
     report.lines = judge_submissions(pkg, options, tools, tests, seconds, made, pool, console)
     console.done()
@@ -294,10 +313,9 @@ def answer(pkg: Package, options: Options, reference: build.Built, test: TestCas
                 submission_limits(pkg, options, reference.program, seconds), files_of(pkg))
 
 
-def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], pool: Pool, console: Console,
+def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], pool: Pool,
               report: Report) -> None:
     """The validators tried on bad input and junk output: findings, warnings unless --strict."""
-    console.progress("self-testing the validators")
     scratch = os.path.join(options.work, "selftest")
     os.makedirs(scratch, exist_ok=True)
     findings = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
@@ -323,7 +341,26 @@ def _read(path: str) -> bytes:
         return f.read()
 
 
-def time_limit(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], pool: Pool,
+@dataclasses.dataclass(frozen=True)
+class StartedTiming:
+    accepted: List[Program]
+    futures: Dict[Tuple[str, str], "concurrent.futures.Future[TestRun]"]
+
+
+def start_timing(pkg: Package, options: Options, tools: Tools, tests: List[TestCase],
+                 pool: Pool) -> Optional[StartedTiming]:
+    """The accepted submissions' runs under the provisional limit, started, where the time limit
+    is to come from them."""
+    if not _times_itself(pkg, options):
+        return None
+    accepted = [s for s in pkg.submissions if s.category == "accepted" and s.name in tools.submissions
+                and tools.submissions[s.name].command]
+    return StartedTiming(accepted, {(s.name, t.name): pool.submit(run_one, pkg, options, tools, s, t,
+                                                                  PROVISIONAL_SECONDS)
+                                    for s in accepted for t in tests})
+
+
+def time_limit(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], timing: Optional[StartedTiming],
                console: Console) -> Tuple[float, str, Dict[str, Dict[str, TestRun]]]:
     """(seconds, where they come from, runs already made): the option, the package's .timelimit,
     or the slowest accepted submission's CPU time times time_multiplier, rounded up to whole
@@ -335,15 +372,12 @@ def time_limit(pkg: Package, options: Options, tools: Tools, tests: List[TestCas
         return options.asked.time_limit, "--time-limit", {}
     if pkg.fixed_time_limit is not None:
         return pkg.fixed_time_limit, ".timelimit", {}
-    accepted = [s for s in pkg.submissions if s.category == "accepted" and s.name in tools.submissions
-                and tools.submissions[s.name].command]
-    if not accepted:
+    if timing is None or not timing.accepted:
         return PROVISIONAL_SECONDS, "provisional: no accepted submission was run", {}
     console.progress("timing the accepted submissions")
-    jobs = [(s, t) for s in accepted for t in tests]
-    runs = pool.map_in_order(lambda job: run_one(pkg, options, tools, job[0], job[1], PROVISIONAL_SECONDS), jobs)
-    made = {s.name: {r.test: r for r in runs[i * len(tests):(i + 1) * len(tests)]} for i, s in enumerate(accepted)}
-    slowest = max([0.0] + [r.cpu_seconds for r in runs if r.verdict.verdict is Verdict.AC])
+    made = {s.name: {t.name: timing.futures[s.name, t.name].result() for t in tests} for s in timing.accepted}
+    slowest = max([0.0] + [r.cpu_seconds for runs in made.values() for r in runs.values()
+                           if r.verdict.verdict is Verdict.AC])
     multiplier = float(pkg.limits["time_multiplier"])
     seconds = float(max(1, math.ceil(slowest * multiplier)))
     return seconds, "slowest accepted %.2f s x %g" % (slowest, multiplier), made

@@ -4,8 +4,8 @@ two parts, each a pure function that the pipeline calls with the running of the 
 The input validators (run): junk files and altered copies of the tests, each of which some
 validator must refuse. Altered copies: spaces added after white space, spaces at the ends of
 lines, line ends doubled, leading zeros on integers, CR LF line ends, the final line end removed,
-junk at the end. An alteration is tried on every test that it changes; the first test on which all
-validators accept it is reported. The junk is fixed (a seeded generator), so every run tries the
+junk at the end. An alteration is tried on the tests that it changes, in order, up to
+TESTS_PER_ALTERATION of them; the first test on which all validators accept it is reported. The junk is fixed (a seeded generator), so every run tries the
 same bytes.
 
 The output validators (output_findings): junk outputs (JUNK_OUTPUTS), each given as the
@@ -29,6 +29,11 @@ import shutil
 import tempfile
 from typing import BinaryIO, Callable, Dict, Iterable, Iterator, List, Optional, Protocol, Sequence, Tuple, Union
 
+# An alteration is tried on this many tests that it changes, at most, and no more once the
+# validators refused it on all of them: the reference tool tries each on one test, the first it
+# changes; a few more catch a validator that is lax on some tests only, and a package of
+# thousands of tests is not validated thousands of times over.
+TESTS_PER_ALTERATION = 8
 _RANDOM = random.Random(20260101)
 JUNK = [
     ("an empty file", b""),
@@ -118,23 +123,32 @@ def run(tests: Iterable[Tuple[str, Callable[[], bytes]]], accepts: Callable[[str
     tests: (name, read) pairs, read() giving the test's bytes. map_in_order runs the trials of
     up to `batch` tests at once (fewer where their bytes would pass batch_bytes), so that a
     package of many small tests keeps every worker busy. An alteration found on one test is not
-    tried on the tests of later batches."""
+    tried on the tests of later batches, nor is one that the validators refused on
+    TESTS_PER_ALTERATION tests that it changes."""
     junk = map_in_order(lambda item: _trial(scratch, _writing(item[1]), accepts), JUNK)
     found: Dict[str, Optional[str]] = {description: None for (description, _), accepted in zip(JUNK, junk) if accepted}
     pending_tests = iter(tests)
+    tried: Dict[str, int] = {}
+    refused = set()
     while True:
-        pending = [(d, pieces) for d, pieces in ALTERATIONS if d not in found]
+        pending = [(d, pieces) for d, pieces in ALTERATIONS if d not in found and d not in refused]
         if not pending:
             break
         loaded = _batch_of(pending_tests, batch, batch_bytes)
         if not loaded:
             break
         trials = [(name, data, alteration) for name, data in loaded for alteration in pending]
-        results = map_in_order(lambda item: _trial(scratch, lambda out: _write_altered(item[2][1], item[1], out),
+        results = map_in_order(lambda item: _tried(scratch, lambda out: _write_altered(item[2][1], item[1], out),
                                                    accepts), trials)
-        for (name, _, (description, _)), accepted in zip(trials, results):
-            if accepted and description not in found:
+        for (name, _, (description, _)), (worth, accepted) in zip(trials, results):
+            if description in found:
+                continue
+            if accepted:
                 found[description] = name
+            elif worth:
+                tried[description] = tried.get(description, 0) + 1
+                if tried[description] == TESTS_PER_ALTERATION:
+                    refused.add(description)
     order = [d for d, _ in JUNK] + [d for d, _ in ALTERATIONS]
     return [Accepted(d, found[d]) for d in order if d in found]
 
@@ -150,6 +164,17 @@ def _batch_of(tests: Iterator[Tuple[str, Callable[[], bytes]]], count: int, most
         if len(loaded) >= count or size >= most_bytes:
             break
     return loaded
+
+
+def _tried(scratch, write, accepts) -> Tuple[bool, bool]:
+    """(whether the trial was worth a try, whether it got through)."""
+    worth = [False]
+
+    def writing(out):
+        worth[0] = write(out)
+        return worth[0]
+    accepted = _trial(scratch, writing, accepts)
+    return worth[0], accepted
 
 
 def _writing(data):
