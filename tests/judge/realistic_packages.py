@@ -269,9 +269,12 @@ int main() {
 }
 """
 
-# Depth of a path: an accepted solution that recurses a million levels deep.
+# Depth of a path: an accepted solution that recurses a million levels deep. The memory limit
+# is well above what it needs, and low enough that the recursion without an end reaches it in a
+# fraction of the time limit (zeroing 1 GiB of stack takes about a CPU second, as long as the
+# limit computed from the accepted runs: the verdict would turn on the machine's load).
 DEEP = {
-    "problem.yaml": "name: Long Path\n" + CREDITS,
+    "problem.yaml": "name: Long Path\n" + CREDITS + "limits:\n  memory: 384\n",
     "data/sample/1.in": "5\n", "data/sample/1.ans": "4\n",
     "data/secret/1.in": "1\n", "data/secret/1.ans": "0\n",
     "data/secret/2.in": "1000000\n", "data/secret/2.ans": "999999\n",
