@@ -53,12 +53,18 @@ class Pool:
 
     def __init__(self, jobs: int) -> None:
         self.executor = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
+        self.stopped = False
 
     def submit(self, work: Callable[..., Any], *arguments: Any) -> "concurrent.futures.Future[Any]":
+        if self.stopped:  # a step still going beside the one that ended the run starts nothing more
+            raise concurrent.futures.CancelledError()
         return self.executor.submit(work, *arguments)
 
+    def stop(self) -> None:
+        self.stopped = True
+
     def map_in_order(self, work: Callable[[Any], Any], items: List[Any]) -> List[Any]:
-        return [f.result() for f in [self.executor.submit(work, item) for item in items]]
+        return [f.result() for f in [self.submit(work, item) for item in items]]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -188,10 +194,9 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
             if tools.answers_by is None else None
         invalid = [r for r in (f.result() for f in validating) if r]
         if invalid:
+            pool.stop()
             for future in (timing or StartedTiming([], {})).futures.values():
                 future.cancel()
-            if testing is not None:
-                testing.cancel()
             console.done()
             return report.print_invalid(invalid, len(tests))
         if tools.answers_by is not None:
@@ -202,6 +207,9 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
         console.progress("self-testing the validators")
         assert testing is not None
         testing.result()
+    except BaseException:
+        pool.stop()  # an interrupt or a failure: the self-test beside starts no more trials
+        raise
     finally:
         beside.shutdown(wait=True, cancel_futures=True)
     seconds, source, made = time_limit(pkg, options, tools, tests, timing, console)
