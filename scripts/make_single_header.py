@@ -21,6 +21,7 @@ import argparse
 import os
 import re
 import sys
+from typing import List, Optional, Set, Tuple
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 DEFAULT_SOURCES = os.path.join(os.path.dirname(HERE), "vorplex")
@@ -85,7 +86,7 @@ def anonymous_names(toks):
     names = set()
     depth = parens = 0
     anonymous_depth = None
-    seen = []  # significant tokens so far
+    seen: List[str] = []  # significant tokens so far
     for kind, text in toks:
         if kind in ("space", "comment", "directive"):
             continue
@@ -118,9 +119,10 @@ def class_members(toks):
     """For every class, struct or union body, the names declared directly in it, keyed by the
     index of its opening brace in toks: a member may share a name that is renamed outside."""
     bodies = {}
-    stack = []  # (index of the opening brace, members) of the bodies we are in, or None
+    # (index of the opening brace, members) of the bodies we are in, or None
+    stack: List[Optional[Tuple[int, Set[str]]]] = []
     parens = 0
-    seen = []  # (index, text) of significant tokens
+    seen: List[Tuple[int, str]] = []  # (index, text) of significant tokens
     pending_class = False
     for index, (kind, text) in enumerate(toks):
         if kind in ("space", "comment", "directive"):
@@ -138,7 +140,7 @@ def class_members(toks):
             pending_class = False
         if text == "{":
             if pending_class:
-                members = set()
+                members: Set[str] = set()
                 bodies[index] = members
                 stack.append((index, members))
             else:

@@ -27,8 +27,15 @@ std::string checkerTitle = "untitled checker";
 //    ever reach an output).
 random_t rnd = {random_t::defaultState};
 
+// 6. The interactor's file for the checker: none until registerInteraction opens it.
+std::FILE* outputForChecker = nullptr;
+std::string vorplex_internal::outputForCheckerName;
+
 // Set by startTest; constant-initialised, so it is false before any dynamic initialisation.
 bool vorplex_internal::standardOutputIsTestFile = false;
+
+// Set by registerInteraction, as constant-initialised.
+bool vorplex_internal::standardOutputIsSubmission = false;
 
 // Printed by --help, in this order.
 const char* const changeNotes[20] = {

@@ -2,6 +2,9 @@
 // the reserve in front of the data, the end-of-file tests and closing.
 #include <vorplex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +24,24 @@ void InStream::resetReader() {
     }
     if (!buffer) buffer.reset(new unsigned char[putBackReserve + bufferSize]);
     cursor = limit = buffer.get() + putBackReserve;
+    struct stat status {};
+    readsAsArrives = fstat(fileno(fileHandle), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+std::size_t InStream::readFromFile(unsigned char* into, std::size_t room) {
+    if (!readsAsArrives) {
+        const std::size_t got = std::fread(into, 1, room, fileHandle);
+        // A read that fails is no end of the file: what came before it may be only part of the data.
+        if (got < room && std::ferror(fileHandle) != 0) failFileAccess("read", errno);
+        return got;
+    }
+    // The stream's own buffer stands in for the file's: the descriptor is read directly, since
+    // a buffered read of a pipe waits until it has filled the whole request.
+    for (;;) {
+        const ssize_t got = ::read(fileno(fileHandle), into, room);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) failFileAccess("read", errno);
+    }
 }
 
 int InStream::refillAndPeek() {
@@ -29,9 +50,7 @@ int InStream::refillAndPeek() {
     // Bytes that were pushed back in front of the data stay readable: they sit below cursor,
     // so a refill only starts once cursor has reached limit, and then nothing is pending.
     unsigned char* data = buffer.get() + putBackReserve;
-    const std::size_t got = std::fread(data, 1, bufferSize, fileHandle);
-    // A read that fails is no end of the file: what came before it may be only part of the data.
-    if (got < bufferSize && std::ferror(fileHandle) != 0) failFileAccess("read", errno);
+    const std::size_t got = readFromFile(data, bufferSize);
     cursor = data;
     limit = data + got;
     if (got == 0) {

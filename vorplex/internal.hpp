@@ -37,6 +37,9 @@ struct StreamAccess {
         return stream.buffer.get() + InStream::putBackReserve;
     }
     static int refillAndPeek(InStream& stream) { return stream.refillAndPeek(); }
+    static std::size_t readFromFile(InStream& stream, unsigned char* into, std::size_t room) {
+        return stream.readFromFile(into, room);
+    }
     [[noreturn]] static void failFileAccess(InStream& stream, const char* action, int reason) {
         stream.failFileAccess(action, reason);
     }
@@ -61,9 +64,32 @@ void checkStandardOutputAtExit();
 // Whether startTest has sent standard output to a test file.
 extern bool standardOutputIsTestFile;
 
-// Where reports go: standard output, or standard error once standard output is a test file, so
-// that no report is written into a test.
-inline std::FILE* console() { return standardOutputIsTestFile ? stderr : stdout; }
+// Whether registerInteraction has made standard output the submission's input.
+extern bool standardOutputIsSubmission;
+
+// Where reports go: standard output, or standard error once standard output is a test file or
+// the submission's input, so that no report is written into a test or read by a submission.
+inline std::FILE* console() {
+    return standardOutputIsTestFile || standardOutputIsSubmission ? stderr : stdout;
+}
+
+// Whether the stream is an interactor's outputStream and the submission's output has ended.
+bool submissionOutputEnded(InStream& stream);
+
+// A read that met the end of the stream where it wanted more bytes: a presentation error (Fail
+// on a jury file), except on an interactor's outputStream, where the submission has ended its
+// output early, and that is a wrong answer that says so.
+[[noreturn]] void failAtEnd(InStream& stream, const std::string& message);
+
+// An interactor's part of every verdict, before anything is reported: what it wrote to the
+// submission is flushed and the submission's input closed, so that a submission waiting for
+// more sees the end instead of waiting while the interactor waits for the end of its output;
+// outputForChecker is closed. The empty string, or the Fail message when outputForChecker could
+// not be written whole.
+std::string endInteraction();
+
+// The name outputForChecker was opened by, for the message when it cannot be written.
+extern std::string outputForCheckerName;
 
 // The strict reading mode accepts only the platform's own text-file line end: on POSIX a lone LF.
 constexpr bool strictLineEndIsCrLf = false;

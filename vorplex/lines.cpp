@@ -114,9 +114,7 @@ void readRestOfLongLine(InStream& stream, std::string& line) {
         const std::size_t room = std::min(StreamAccess::bufferSize, line.capacity() - size);
         line.resize(size + room);
         unsigned char* const space = reinterpret_cast<unsigned char*>(&line[size]);
-        const std::size_t got = std::fread(space, 1, room, stream.fileHandle);
-        if (got < room && std::ferror(stream.fileHandle) != 0)
-            StreamAccess::failFileAccess(stream, "read", errno);
+        const std::size_t got = StreamAccess::readFromFile(stream, space, room);
         const unsigned char* const stop = findFarLineStop(space, space + got);
         const std::size_t taken = static_cast<std::size_t>(stop - space);
         const std::size_t rest = got - taken;
@@ -158,6 +156,10 @@ std::string readLineAcrossRefills(InStream& stream) {
         std::string().swap(line);
         vorplex_internal::failNoMemory(stream, "line", held);
     }
+    // A checker reads empty lines at the end of its file; an interactor reading the lines of a
+    // submission that has gone would read them for ever.
+    if (line.empty() && vorplex_internal::submissionOutputEnded(stream))
+        vorplex_internal::failAtEnd(stream, "Unexpected end of file - line expected");
     consumeLineEnd(stream);
     return line;
 }

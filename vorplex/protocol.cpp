@@ -4,6 +4,7 @@
 //   verdict -> exit code:   Ok  WrongAnswer  PresentationError  Fail  ExtraOutput  PartiallyCorrect(n)
 //     the library's own      0       1               2            3        2        n
 //     ICPC checker          42      43              43            3       43        42, score.txt holds n
+//     ICPC interactor       the checker's row
 //     ICPC validator        43      43              43           43       43        43
 //
 // An ICPC validator only ever refuses through a verdict (every report on standard input is a
@@ -38,6 +39,7 @@ const ExitCodes& activeCodes() {
     if (selectedProtocol != JudgeProtocol::Icpc) return classicCodes;
     switch (registeredRole) {
         case vorplex_protocol::Role::Checker:
+        case vorplex_protocol::Role::Interactor:
             return icpcCheckerCodes;
         case vorplex_protocol::Role::Validator:
             return icpcValidatorCodes;
@@ -107,6 +109,8 @@ void vorplex_protocol::setRole(Role role) {
         hooked = ::on_exit(reportCleanExitAsValid, nullptr) == 0;
 #endif
 }
+
+bool vorplex_protocol::isInteractor() { return registeredRole == Role::Interactor; }
 
 int vorplex_protocol::exitCode(Verdict verdict) {
     const ExitCodes& codes = activeCodes();

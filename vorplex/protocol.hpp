@@ -13,11 +13,14 @@
 
 namespace vorplex_protocol {
 
-// Which registration ran; the ICPC format gives checkers and validators different codes.
-enum class Role { Unregistered, Checker, Validator };
+// Which registration ran; the ICPC format gives checkers and validators different codes, and
+// an interactor the checker's.
+enum class Role { Unregistered, Checker, Validator, Interactor };
 
 bool speaksIcpc();
 void setRole(Role role);
+// Whether registerInteraction ran: standard output then leads to the submission.
+bool isInteractor();
 
 // The exit code of a verdict that is not negative.
 int exitCode(Verdict verdict);

@@ -9,9 +9,14 @@
 // Built for the ICPC format (VORPLEX_PROTOCOL_ICPC), a checker is run as:
 // <input-file> <answer-file> <feedback-dir> [<flag>...], the output on standard input; the flags
 // are kept for opt<T>, and every verdict also goes to <feedback-dir>judgemessage.txt.
+//
+// An interactor is run as <input-file> <output-file> [<answer-file>] (ejudge's interactor_cmd),
+// or, built for the ICPC format, with a checker's command line; in both it reads the submission
+// on standard input and writes to it on standard output, so its reports go to standard error.
 #include <vorplex>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +37,9 @@ constexpr const char* classicUsage =
     "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
 constexpr const char* icpcUsage =
     "<input-file> <answer-file> <feedback-dir> [<flag>...] < output-file";
+constexpr const char* classicInteractorUsage = "<input-file> <output-file> [<answer-file>]";
+constexpr const char* icpcInteractorUsage =
+    "<input-file> <answer-file> <feedback-dir> [<flag>...] < team-output > team-input";
 constexpr std::uint16_t helpColour = 0x0B;
 
 // The test file standard output was last sent to. A write to it that fails is reported on
@@ -54,7 +62,11 @@ void failLostStandardOutput() {
     std::_Exit(3);
 }
 
-const char* usageArguments() { return vorplex_protocol::speaksIcpc() ? icpcUsage : classicUsage; }
+const char* usageArguments() {
+    if (vorplex_protocol::isInteractor())
+        return vorplex_protocol::speaksIcpc() ? icpcInteractorUsage : classicInteractorUsage;
+    return vorplex_protocol::speaksIcpc() ? icpcUsage : classicUsage;
+}
 
 [[noreturn]] void failUsage(bool withHelpHint) {
     std::string message = std::string(usagePrefix) + usageArguments();
@@ -79,33 +91,48 @@ const char* usageArguments() { return vorplex_protocol::speaksIcpc() ? icpcUsage
 // A standard handle the judge left closed would be taken by the first file opened: the input
 // file on descriptor 0 would then be read as the contestant's output, or a message written into
 // a jury file. Nothing is opened with one of them missing; the judge hears of it as a Fail.
-void refuseClosedStandardHandles() {
+void refuseClosedStandardHandles(const char* program) {
     static const char* const names[] = {"standard input", "standard output", "standard error"};
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-            quit(Fail, std::string("The checker was started with its ") + names[descriptor] +
-                           " (descriptor " + std::to_string(descriptor) + ") closed");
+            quit(Fail, std::string("The ") + program + " was started with its " +
+                           names[descriptor] + " (descriptor " + std::to_string(descriptor) +
+                           ") closed");
         }
+    }
+}
+
+// Opens outputForChecker for writing; a file that cannot be created fails the run, as a jury
+// file that cannot be read does.
+void openOutputForChecker(const char* name) {
+    vorplex_internal::outputForCheckerName = name;
+    outputForChecker = std::fopen(name, "w");
+    if (outputForChecker == nullptr) {
+        const std::string why = std::strerror(errno);
+        quit(Fail, std::string("Can not create file \"") + name + "\": " + why);
     }
 }
 
 // The feedback directory is set before any file is opened, so that a jury file that cannot be
 // read is reported there too. An empty one would leave nowhere to put the message and a partial
 // score, which the judge would then miss without a word.
-void registerIcpcChecker(int argc, char* argv[]) {
+void registerIcpcChecker(int argc, char* argv[], vorplex_protocol::Role role) {
+    const bool interactor = role == vorplex_protocol::Role::Interactor;
     if (argc - 1 < 3) failUsage(true);
-    vorplex_protocol::setRole(vorplex_protocol::Role::Checker);
+    vorplex_protocol::setRole(role);
     if (argv[3][0] == '\0') {
         quit(Fail,
              "The feedback directory (the third argument) is empty: the verdict's files "
              "could not be written");
     }
     vorplex_protocol::setFeedbackDirectory(argv[3]);
-    refuseClosedStandardHandles();
+    refuseClosedStandardHandles(interactor ? "interactor" : "checker");
     std::vector<char*> flags{argv[0]};
     flags.insert(flags.end(), argv + 4, argv + argc);
     vorplex_options::keepArguments(static_cast<int>(flags.size()), flags.data());
     inputStream.openFile(argv[1], Input);
+    // No checker runs after an interactor in this format: what is written for one is dropped.
+    if (interactor) openOutputForChecker("/dev/null");
     outputStream.attachHandle(stdin, Output);
     answerStream.openFile(argv[2], Answer);
 }
@@ -116,7 +143,7 @@ void registerCheckerArgs(int argc, char* argv[]) {
     const int count = argc - 1;
     if (count >= 1 && std::strcmp(argv[1], "--help") == 0) printHelpAndExit();
     if (vorplex_protocol::speaksIcpc()) {
-        registerIcpcChecker(argc, argv);
+        registerIcpcChecker(argc, argv, vorplex_protocol::Role::Checker);
         return;
     }
     if (count < 3 || count > 5) failUsage(true);
@@ -141,6 +168,32 @@ void registerCheckerFiles(int count, ...) {
         arguments.push_back(const_cast<char*>(va_arg(names, const char*)));
     va_end(names);
     registerCheckerArgs(count + 1, arguments.data());
+}
+
+void registerInteraction(int argc, char* argv[]) {
+    // Before anything can be reported: from here on no report reaches standard output.
+    vorplex_internal::standardOutputIsSubmission = true;
+    vorplex_protocol::setRole(vorplex_protocol::Role::Interactor);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int count = argc - 1;
+    if (count >= 1 && std::strcmp(argv[1], "--help") == 0) printHelpAndExit();
+    if (vorplex_protocol::speaksIcpc()) {
+        registerIcpcChecker(argc, argv, vorplex_protocol::Role::Interactor);
+        return;
+    }
+    if (count < 2 || count > 3) failUsage(true);
+    refuseClosedStandardHandles("interactor");
+    vorplex_options::keepArguments(1, argv);
+    inputStream.openFile(argv[1], Input);
+    openOutputForChecker(argv[2]);
+    outputStream.attachHandle(stdin, Output);
+    if (count == 3) {
+        answerStream.openFile(argv[3], Answer);
+    } else {
+        // Read all the same, it is an empty jury file: a Fail that names the missing file.
+        answerStream.fileName = "no answer file";
+        answerStream.streamMode = Answer;
+    }
 }
 
 void registerValidation() {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "internal.hpp"
 #include "numbers.hpp"
 #include "strict_reals.hpp"
 
@@ -82,7 +83,7 @@ double InStream::readStrictDouble(double min, double max, int minAfterPoint, int
                                   const std::string& name) {
     checkPointDigits("readStrictDouble", minAfterPoint, maxAfterPoint);
     if (!strictMode && atFileEndAfterBlanks())
-        quit(PresentationError, "Unexpected end of file - double expected");
+        vorplex_internal::failAtEnd(*this, "Unexpected end of file - double expected");
     const std::string token = scanToken();
     const double value =
         convertStrict(*this, token.data(), token.size(), minAfterPoint, maxAfterPoint);

@@ -82,7 +82,7 @@ void expectTokenStart(InStream& stream) {
     if (!stream.strictMode) stream.skipWhitespace();
     const int first = stream.peekChar();
     if (first < 0 || first == endOfFileMark)
-        stream.quit(PresentationError, "Unexpected end of file - token expected");
+        vorplex_internal::failAtEnd(stream, "Unexpected end of file - token expected");
     if (isBlank(first)) stream.quit(PresentationError, "Unexpected white-space - token expected");
 }
 
@@ -149,13 +149,13 @@ long long parseIntegerToken(InStream& stream, const IntegerToken& token) {
 // kept out of line, so that the fast routes in the readers save no registers for them.
 VORPLEX_NOINLINE long long readLongLiterally(InStream& stream) {
     if (!stream.strictMode && stream.atFileEndAfterBlanks())
-        stream.quit(PresentationError, "Unexpected end of file - int64 expected");
+        vorplex_internal::failAtEnd(stream, "Unexpected end of file - int64 expected");
     return parseIntegerToken(stream, scanIntegerToken(stream));
 }
 
 VORPLEX_NOINLINE int readIntLiterally(InStream& stream) {
     if (!stream.strictMode && stream.atFileEndAfterBlanks())
-        stream.quit(PresentationError, "Unexpected end of file - int32 expected");
+        vorplex_internal::failAtEnd(stream, "Unexpected end of file - int32 expected");
     const IntegerToken token = scanIntegerToken(stream);
     const long long value = parseIntegerToken(stream, token);
     if (!fitsInt32(value)) refuseInt32(stream, token.head.data(), token.head.size());
@@ -164,7 +164,7 @@ VORPLEX_NOINLINE int readIntLiterally(InStream& stream) {
 
 VORPLEX_NOINLINE double readDoubleLiterally(InStream& stream) {
     if (!stream.strictMode && stream.atFileEndAfterBlanks())
-        stream.quit(PresentationError, "Unexpected end of file - double expected");
+        vorplex_internal::failAtEnd(stream, "Unexpected end of file - double expected");
     const std::string token = stream.scanToken();
     return vorplex_numbers::parseReal(stream, token.data(), token.size());
 }
@@ -243,6 +243,10 @@ int InStream::expectChar(int c) {
     const int expected = c & 0xFF;
     const int taken = takeChar();
     if (taken >= 0 && taken == expected) return taken;
+    if (taken < 0 && vorplex_internal::submissionOutputEnded(*this)) {
+        vorplex_internal::failAtEnd(
+            *this, std::string("Unexpected end of file - '") + static_cast<char>(c) + "' expected");
+    }
     // The end of the file is shown as the byte 255, and matches nothing, not even c = 255.
     const int shown = taken < 0 ? 255 : taken;
     std::string message = "Unexpected character ";

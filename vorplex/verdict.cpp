@@ -1,5 +1,8 @@
 // The one verdict-and-exit path of the library.
 //
+//   interactor: the submission's input closed, outputForChecker closed (cannot be written -> Fail)
+//      |
+//      v
 //   verdict --(not Output stream, not Fail)--> Fail, message + " (file name)"
 //           --(Ok, tokens left in the output)--> ExtraOutput, "Extra information in the output file"
 //           --(negative)--> Fail, "What is the code ??? "
@@ -22,6 +25,9 @@
 //   exit code by the protocol's table (protocol.cpp): 0, 1, 2 (also extra output), 3, or n for
 //   partially correct (n); for the ICPC format 42 and 43
 #include <vorplex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -81,6 +87,13 @@ void InStream::quit(Verdict verdict, const std::string& message) {
     std::string text = message;
     std::string prefix;
     std::uint16_t colour = 0;
+    if (vorplex_protocol::isInteractor()) {
+        std::string failure = vorplex_internal::endInteraction();
+        if (!failure.empty()) {
+            verdict = Fail;
+            text = std::move(failure);
+        }
+    }
     // Steps 1 and 2 may restart the report with a new verdict and message.
     for (;;) {
         if (streamMode != Output && verdict != Fail) {
@@ -136,6 +149,41 @@ void InStream::quit(Verdict verdict, const std::string& message) {
     if (!resultFile.empty())
         std::fputs("See file to check exit message\n", vorplex_internal::console());
     endProcess(vorplex_protocol::exitCode(verdict));
+}
+
+bool vorplex_internal::submissionOutputEnded(InStream& stream) {
+    if (stream.streamMode != Output || !vorplex_protocol::isInteractor()) return false;
+    // The end itself, not a byte 26 that the end tests also take for one.
+    return !stream.hasFile() || (StreamAccess::reachedEnd(stream) &&
+                                 StreamAccess::cursor(stream) == StreamAccess::limit(stream));
+}
+
+void vorplex_internal::failAtEnd(InStream& stream, const std::string& message) {
+    if (submissionOutputEnded(stream))
+        stream.quit(WrongAnswer, message + " (the submission's output ended)");
+    stream.quit(PresentationError, message);
+}
+
+std::string vorplex_internal::endInteraction() {
+    static bool ended = false;
+    if (ended) return "";
+    ended = true;
+    // A write to a submission that has gone fails, and changes nothing here.
+    std::fflush(stdout);
+    // Descriptor 1 stays taken, by /dev/null, so that no file opened later can land on it.
+    const int sink = ::open("/dev/null", O_WRONLY);
+    if (sink >= 0) {
+        ::dup2(sink, STDOUT_FILENO);
+        if (sink != STDOUT_FILENO) ::close(sink);
+    } else {
+        ::close(STDOUT_FILENO);
+    }
+    if (outputForChecker == nullptr) return "";
+    std::FILE* const file = outputForChecker;
+    outputForChecker = nullptr;
+    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    if (std::fclose(file) == 0 && written) return "";
+    return "Can not write the output for the checker \"" + outputForCheckerName + "\"";
 }
 
 void quit(Verdict verdict, const char* message) { outputStream.quit(verdict, message); }
