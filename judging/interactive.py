@@ -1,0 +1,162 @@
+"""One submission on one test of an interactive problem: the submission and the package's output
+validator (the interactor) run at once, each under its own limits, the interactor's standard
+output the submission's standard input and the submission's standard output the interactor's
+standard input.
+
+The two are joined by two FIFOs in the run's folder. Each side is a run of its own (its own
+supervisor, limits and records), so the interactor's time never counts against the submission.
+Opening a FIFO waits for its other end; the interactor's side opens its output before its input
+(through a small sh line), the submission's side its input before its output, so the two meet
+in one order and neither waits for the other for ever; a side that never comes is ended by the
+other's wall-clock cap.
+
+The verdict, as the reference tool gives it: the interactor's failure (an exit other than 42 or
+43, a crash, an overrun) is a judge error; the interactor's wrong answer when it ended first is a
+wrong answer (the submission may then crash or wait on a closed pipe); else a submission over its
+time is TL, one that crashed RE (ML, OL as for any run); else the interactor's verdict.
+"""
+
+import dataclasses
+import os
+import threading
+import time
+from typing import List, Optional, Tuple
+
+from judging import check, runner, verdicts
+from judging.package import TestCase
+from judging.test_run import TestRun
+from judging.verdicts import Ruling, Verdict
+
+MIB = 1 << 20
+RELEASE_SECONDS = 0.02  # how often a side that waits on a FIFO its ended partner never opened is let go
+# The interactor opens its output (what the submission reads) before its input, so that it meets
+# the submission's side, which opens its input first.
+JOINED = 'exec "$0" "$@" >"$JUDGE_TO_SUBMISSION" <"$JUDGE_FROM_SUBMISSION"'
+
+
+@dataclasses.dataclass(frozen=True)
+class Side:
+    """What a side's run came to, and when it returned."""
+    outcome: runner.Outcome
+    ended: float
+
+
+@dataclasses.dataclass(frozen=True)
+class Interactor:
+    command: List[str]
+    flags: List[str]
+    limits: runner.Limits
+    custom_score: bool
+
+
+def ruling(submission: runner.Outcome, submission_limits: runner.Limits, interactor: runner.Outcome,
+           interactor_first: bool, stderr_tail: bytes = b"") -> Ruling:
+    """The verdict of one interactive run from its two sides, before the interactor's score."""
+    if interactor.start_error is not None:
+        return Ruling(Verdict.JE, "interactor not started: " + interactor.start_error)
+    if interactor.wall_capped and not submission.wall_capped:
+        return Ruling(Verdict.JE, "the interactor did not finish")
+    interactor_failed = interactor.signal is not None or interactor.exit_code not in (42, 43)
+    if interactor_failed and not interactor.wall_capped:
+        return Ruling(Verdict.JE, "interactor " + interactor.status_text())
+    if interactor.exit_code == 43 and interactor_first:
+        return Ruling(Verdict.WA)
+    failure = verdicts.of_run(submission, submission_limits, stderr_tail)
+    if failure is not None:
+        return failure
+    if interactor.wall_capped:
+        return Ruling(Verdict.JE, "the interactor did not finish")
+    return Ruling(Verdict.AC) if interactor.exit_code == 42 else Ruling(Verdict.WA)
+
+
+def _release(*fifos: str) -> None:
+    """Once one side has ended, the other may still wait to open a FIFO that the first never
+    opened (it could not start): an end opened here without waiting and closed at once lets that
+    open return, and the side goes on to find the end of its input or a closed output."""
+    for fifo in fifos:
+        for flags in (os.O_RDONLY, os.O_WRONLY):
+            try:
+                os.close(os.open(fifo, flags | os.O_NONBLOCK | os.O_CLOEXEC))
+            except OSError:
+                pass  # no process waits on that end
+
+
+def _run_side(request: runner.Request, results: List[Optional[Side]], index: int) -> None:
+    outcome = runner.run(request)
+    results[index] = Side(outcome, time.monotonic())
+
+
+def run_test(command: List[str], test: TestCase, folder: str, limits: runner.Limits, interactor: Interactor,
+             env: Optional[dict] = None) -> TestRun:
+    """The submission (command) on the test against the interactor, in folder, with its record."""
+    os.makedirs(folder)
+    to_submission = os.path.join(folder, "to_submission")
+    from_submission = os.path.join(folder, "from_submission")
+    for fifo in (to_submission, from_submission):
+        os.mkfifo(fifo, 0o600)
+    feedback = os.path.join(folder, "feedback")
+    os.mkdir(feedback)
+    side_env = dict(env if env is not None else os.environ)
+    interactor_env = dict(os.environ, JUDGE_TO_SUBMISSION=to_submission, JUDGE_FROM_SUBMISSION=from_submission)
+    requests = [
+        runner.Request(command=command, cwd=folder, stdin=to_submission, stdout=from_submission,
+                       stderr=os.path.join(folder, "stderr"), limits=limits, env=side_env),
+        runner.Request(command=["/bin/sh", "-c", JOINED] + interactor.command +
+                       [test.input, test.answer, feedback + os.sep] + interactor.flags,
+                       cwd=feedback, stdout=os.path.join(folder, "interactor.stdout"),
+                       stderr=os.path.join(folder, "interactor.stderr"), limits=interactor.limits,
+                       env=interactor_env),
+    ]
+    results: List[Optional[Side]] = [None, None]
+    threads = [threading.Thread(target=_run_side, args=(request, results, i)) for i, request in enumerate(requests)]
+    for thread in threads:
+        thread.start()
+    while any(thread.is_alive() for thread in threads):
+        if not all(thread.is_alive() for thread in threads):
+            _release(to_submission, from_submission)
+        threads[0].join(RELEASE_SECONDS)
+        threads[1].join(RELEASE_SECONDS if not threads[0].is_alive() else 0)
+    submission, validator = results
+    assert submission is not None and validator is not None
+    for fifo in (to_submission, from_submission):
+        verdicts.clear(fifo)
+    verdict = ruling(submission.outcome, limits, validator.outcome, validator.ended <= submission.ended,
+                     verdicts.tail(os.path.join(folder, "stderr")))
+    message = _message(feedback, folder)
+    score = None
+    if verdict.verdict is Verdict.AC:
+        verdict, score = _scored(verdict, feedback, interactor.custom_score)
+    with verdicts.fresh_file(os.path.join(folder, "checker")) as f:
+        f.write(message + ("\n" if message else ""))
+    verdicts.write_record(folder, submission.outcome, verdict, message)
+    _interactor_record(folder, validator.outcome, validator.ended <= submission.ended)
+    not_started = submission.outcome.start_error is not None or validator.outcome.start_error is not None
+    return TestRun(test.name, verdict, score, submission.outcome.cpu_seconds, folder, submission.outcome, limits,
+                   not_started, message)
+
+
+def _interactor_record(folder: str, outcome: runner.Outcome, first: bool) -> None:
+    lines = ["status: %s" % outcome.status_text(), "cpu: %.3f s" % outcome.cpu_seconds,
+             "wall: %.3f s%s" % (outcome.wall_seconds, " (killed at the cap)" if outcome.wall_capped else ""),
+             "peak memory: %d KiB" % outcome.peak_memory_kib, "ended %s" % ("first" if first else "second"),
+             "stderr tail:"]
+    text = "\n".join(lines) + "\n" + verdicts.tail(os.path.join(folder, "interactor.stderr")).decode(errors="replace")
+    with verdicts.fresh_file(os.path.join(folder, "interactor.record")) as f:
+        f.write(text if text.endswith("\n") else text + "\n")
+
+
+def _message(feedback: str, folder: str) -> str:
+    for path in (os.path.join(feedback, "judgemessage.txt"), os.path.join(folder, "interactor.stderr")):
+        said = verdicts.tail(path, check.MESSAGE_BYTES).decode(errors="replace").strip()
+        if said:
+            return said
+    return ""
+
+
+def _scored(verdict: Ruling, feedback: str, custom_score: bool) -> Tuple[Ruling, Optional[float]]:
+    if not custom_score:
+        return verdict, None
+    try:
+        return verdict, check.read_score(os.path.join(feedback, "score.txt"))
+    except ValueError as error:
+        return Ruling(Verdict.JE, str(error)), None
