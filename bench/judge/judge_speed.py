@@ -298,9 +298,13 @@ def print_table(results: List[Result], published: List[str]) -> None:
                                                  ratio(r.one_job.seconds, default)))
 
 
-def prepare(scratch: str) -> Tuple[Dict[str, str], Dict[str, str]]:
+def prepare(scratch: str, with_reference: bool) -> Tuple[Dict[str, str], Dict[str, str]]:
     """The two tools' environments, as the agreement test sets them up (checktestdata for both,
     the reference tool's Java fitted to this machine's JDK)."""
+    if not with_reference:
+        # The agreement test's set-up starts the reference tool once.
+        env = dict(os.environ, NO_COLOR="1")
+        return env, env
     folder = os.path.join(scratch, "env")
     os.makedirs(folder)
     env, reference_env, _ = agrees.prepare(argparse.Namespace(scratch=folder))
@@ -343,7 +347,7 @@ def main() -> int:
     if not with_reference:
         print("verifyproblem is not in %s: only the judge is timed" % os.path.relpath(agrees.TOOLS, ROOT))
     try:
-        envs = prepare(scratch)
+        envs = prepare(scratch, with_reference)
         bench = Bench(args, scratch, envs)
         packages: List[Tuple[str, str]] = []
         wanted = (lambda name: name in args.only) if args.only else (lambda name: True)
