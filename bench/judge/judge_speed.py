@@ -30,6 +30,7 @@ import argparse
 import importlib
 import os
 import random
+import resource
 import re
 import shutil
 import statistics
@@ -133,22 +134,28 @@ def small400() -> Files:
 
 
 class Run:
-    """One timed process: wall seconds, exit code (None when it ran out of time), its output."""
+    """One timed process: wall seconds, CPU seconds (user and system, of the process and every
+    process it waited for), exit code (None when it ran out of time), its output."""
 
-    def __init__(self, seconds: float, code: Optional[int], output: str) -> None:
-        self.seconds, self.code, self.output = seconds, code, output
+    def __init__(self, seconds: float, cpu: float, code: Optional[int], output: str) -> None:
+        self.seconds, self.cpu, self.code, self.output = seconds, cpu, code, output
+
+
+def cpu_of_children() -> float:
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def timed(cmd: Sequence[str], env: Dict[str, str], cwd: str, log: str) -> Run:
     """Runs cmd and keeps its output in log (the command line first)."""
-    start = time.monotonic()
+    cpu, start = cpu_of_children(), time.monotonic()
     try:
         done = subprocess.run(list(cmd), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=cwd,
                               timeout=TIMEOUT)
-        run = Run(time.monotonic() - start, done.returncode, done.stdout.decode(errors="replace"))
+        code, out = done.returncode, done.stdout
     except subprocess.TimeoutExpired as e:
-        out = e.stdout if isinstance(e.stdout, bytes) else b""
-        run = Run(time.monotonic() - start, None, out.decode(errors="replace"))
+        code, out = None, e.stdout if isinstance(e.stdout, bytes) else b""
+    run = Run(time.monotonic() - start, cpu_of_children() - cpu, code, out.decode(errors="replace"))
     with open(log, "w") as f:
         f.write("%s\nexit %s after %.2f s\n%s" % (" ".join(cmd), run.code, run.seconds, run.output))
     return run
@@ -256,6 +263,14 @@ def median(runs: List[Run]) -> Optional[float]:
     return statistics.median(run.seconds for run in runs) if runs else None
 
 
+def median_cpu(runs: List[Run]) -> Optional[float]:
+    return statistics.median(run.cpu for run in runs) if runs else None
+
+
+def seconds(value: Optional[float]) -> str:
+    return "-" if value is None else "%.2f" % value
+
+
 def ratio(mine: Optional[float], theirs: Optional[float]) -> str:
     return "%.2f x" % (mine / theirs) if mine is not None and theirs else "-"
 
@@ -287,6 +302,13 @@ def print_table(results: List[Result], published: List[str]) -> None:
             "        %7.2f" % totals[2] if have_reference else "-",
             ratio(totals[0], totals[2] if have_reference else None),
             ratio(totals[1], totals[2] if have_reference else None)))
+    print()
+    print("%s  %-10s  %-10s  %-13s  %s" % ("CPU seconds".ljust(name_width), "judge cold", "judge warm",
+                                          "verifyproblem", "cold/vp (medians)"))
+    for r in results:
+        print("%s  %10s  %10s  %13s  %s" % (r.name.ljust(name_width), seconds(median_cpu(r.cold)),
+                                            seconds(median_cpu(r.warm)), seconds(median_cpu(r.reference)),
+                                            ratio(median_cpu(r.cold), median_cpu(r.reference))))
     with_one_job = [r for r in results if r.one_job]
     if with_one_job:
         print()
