@@ -3,7 +3,7 @@
   ./judge [PACKAGE_DIR] [--bin DIR | --build-dir DIR] [--work DIR] [-j N]
           [--time-limit S] [--checker-time-limit S] [--memory-limit MIB] [--output-limit MIB]
           [--expect NAME=SCORE] [--strict]
-  ./judge --export DIR [--zip] [--bin DIR | --build-dir DIR]
+  ./judge --export DIR [--zip] [--format legacy|2025-09] [--pass-fail] [--bin DIR | --build-dir DIR]
 
 Without PACKAGE_DIR: the orvels run. It builds the programs it needs in build/judge (or
 --build-dir; configured when it has no build yet as a release build without the tests, so that a
@@ -23,7 +23,10 @@ when every submission matches its folder, 1 when one does not or the package fai
 the run cannot be carried out (a build failure, a package that breaks the format's rules, a run
 that the judge could not start, an impossible limit).
 
---export DIR writes the orvels package in the legacy format (with --zip also DIR.zip beside it).
+--export DIR writes the orvels package in the problem package format (with --zip also DIR.zip
+beside it): in its legacy version, or with --format 2025-09 in that one, the scoring plan as the
+format's own scoring; --pass-fail writes the variant with no scoring, for judges and tools that
+know none (docs/export.md).
 
 Every argument and folder is checked before anything is built. It writes only in the build folder
 and the work folder (judge-work/ by default), and never empties a folder it did not make. No
@@ -136,13 +139,19 @@ def parse_args(argv):
     parser.add_argument("--rebuild", action="store_true",
                         help="with PACKAGE_DIR: build every program afresh (by default a program is built again "
                              "only when something that went into its build changed)")
-    parser.add_argument("--export", metavar="DIR", help="write the orvels package in the legacy format to DIR")
+    parser.add_argument("--export", metavar="DIR", help="write the orvels package in the problem package format to DIR")
     parser.add_argument("--zip", action="store_true", help="with --export: also write DIR.zip")
+    parser.add_argument("--format", choices=("legacy", "2025-09"), default=None,
+                        help="with --export: the format's version (default: legacy)")
+    parser.add_argument("--pass-fail", action="store_true",
+                        help="with --export: the pass-fail variant (the reference accepted, the other solutions "
+                             "wrong answers, no scores)")
     args = parser.parse_args(argv)
     if args.export is not None and args.package is not None:
         parser.error("argument --export: not with PACKAGE_DIR")
-    if args.zip and args.export is None:
-        parser.error("argument --zip: only with --export")
+    for given, option in ((args.zip, "--zip"), (args.format is not None, "--format"), (args.pass_fail, "--pass-fail")):
+        if given and args.export is None:
+            parser.error("argument %s: only with --export" % option)
     if args.package is None and args.export is None:
         args.expected = dict(orvels.EXPECTED_SCORES)
         for name, score in args.expect:
@@ -209,7 +218,7 @@ def export_run(args, console):
         export.check_destination(dest, args.zip)  # before anything is built
         bin_dir = os.path.dirname(orvels_programs(args, console).paths[orvels.REFERENCE])
         console.progress("exporting the package")
-        export.export_package(bin_dir, dest, args.zip)
+        export.export_package(bin_dir, dest, args.zip, args.format or export.LEGACY, args.pass_fail)
     except export.ExportError as error:
         raise SetupError(str(error))
     finally:

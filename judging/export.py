@@ -1,15 +1,29 @@
-"""The problem orvels as a package in the ICPC problem package format (its legacy version).
+"""The problem orvels as a package in the ICPC problem package format: its legacy version, or
+2025-09; each as the scoring problem it is, or as a pass-fail variant.
 
-  export_package(bin_dir, dest, make_zip)     (./judge --export DIR [--zip])
-  python3 -m judging.export --bin DIR DEST [--zip]
+  export_package(bin_dir, dest, make_zip, version, pass_fail)
+      (./judge --export DIR [--zip] [--format legacy|2025-09] [--pass-fail])
+  python3 -m judging.export --bin DIR DEST [--zip] [--format legacy|2025-09] [--pass-fail]
 
-Writes DEST: problem.yaml and the statement; data/sample (tests 1-2) and data/secret (tests 3-17)
-as NN.in/NN.ans in one test data group per group of the scoring plan (valuer/orvels_plan.hpp),
-each with its testdata.yaml; the validator and the checker with the single-file library beside
-them, built by the judge from source with the ICPC protocol; the plan as the custom grader; the
-four solutions as submissions that read standard input and write standard output, generated
-from the same sources as the programs. With make_zip also DEST.zip, the same tree with
-problem.yaml at the top of the archive (the form DOMjudge imports).
+Legacy: problem.yaml and the statement (problem_statement/problem.en.tex, and problem.html at the
+top, the form DOMjudge shows); data/sample (tests 1-2) and data/secret (tests 3-17) as NN.in/NN.ans
+in one test data group per group of the scoring plan (valuer/orvels_plan.hpp), each with its
+testdata.yaml; the validator and the checker with the single-file library beside them, built by
+the judge from source with the ICPC protocol; the plan as the custom grader; the four solutions as
+submissions that read standard input and write standard output, generated from the same sources
+as the programs. With make_zip also DEST.zip, the same tree with problem.yaml at the top of the
+archive (the form DOMjudge imports).
+
+2025-09: the same tests, programs and solutions, laid out as that version has them (statement/
+with problem.en.tex and problem.en.md, output_validator/, the time limit in problem.yaml), and the
+plan as the format's own scoring: each group's max_score and score_aggregation in its
+test_group.yaml, a dependent group's require_pass on the groups it waits for, and the expected
+scores in submissions/submissions.yaml; no grader. Its zip holds the folder itself, as the format
+describes the archive. The single-file library beside its programs is written without the text
+"rand()" (see spaced_rand_calls).
+
+Pass-fail (either version): no scoring at all, for judges and tools that know none; the
+reference in accepted/, the other solutions in wrong_answer/, no score annotations.
 
 From bin_dir it runs only gen (tests 3-12) and orvels_kq (the answers); everything else comes
 from the source tree. DEST must not exist, or be an earlier export, which it recognises by its
@@ -21,6 +35,8 @@ Python 3 standard library only.
 
 import argparse
 import contextlib
+import dataclasses
+import html
 import os
 import re
 import shutil
@@ -56,8 +72,24 @@ GROUP_ROW = re.compile(r"\{\s*(AllOrNothing|EvenSplit|PerTestList)\s*,\s*(\d+)\s
 LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
+LEGACY = "legacy"
+CURRENT = "2025-09"
+FORMATS = (LEGACY, CURRENT)
+
+
 class ExportError(Exception):
     """The package cannot be written (a refused destination, a missing program, a failed step)."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Variant:
+    """Which package is written: the format's version, and whether it is the pass-fail variant."""
+    version: str = LEGACY
+    pass_fail: bool = False
+
+    def __post_init__(self) -> None:
+        if self.version not in FORMATS:
+            raise ExportError("no such format version: %s (known: %s)" % (self.version, ", ".join(FORMATS)))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -138,6 +170,91 @@ def grading_levels(groups):
     return levels
 
 
+def pass_fail_levels(groups):
+    """The same folders as the scoring package, with no configuration: in a pass-fail problem a
+    folder only orders its tests, so each test keeps its name in every variant."""
+    levels = [("sample", None, list(range(SAMPLE_TESTS[0], SAMPLE_TESTS[-1] + 1)))]
+    for number in range(2, len(groups) + 1):
+        _, first, last, _, _ = groups[number - 1]
+        levels.append(("secret/group%d" % number, None, list(range(first, last + 1))))
+    return levels
+
+
+def group_name(number: int) -> str:
+    return "secret/group%d" % number
+
+
+def current_levels(groups, threshold: int, dependencies_enabled: int):
+    """The plan as 2025-09 scores it: (folder below data/, test_group.yaml text or None, tests).
+
+    An all-or-nothing group is a pass-fail group worth its max_score; an even split is a sum
+    group, each test worth max_score / N, which is the valuer's share only when N divides the
+    group's score (the valuer gives the leftover points to the last tests). The valuer counts the
+    dependent groups once the independent ones reach the threshold; require_pass says the same
+    only when that threshold is reached by nothing but every scoring independent group passing,
+    all of them pass-fail: the threshold is their sum and an independent even split is worth
+    nothing. Any other plan is refused, as is one whose groups do not come in the order of their
+    names (require_pass names earlier groups only, and groups are used in the order of names)."""
+    sample = groups[0]
+    if [sample[1], sample[2]] != [SAMPLE_TESTS[0], SAMPLE_TESTS[-1]] or sample[3] != 0 or sample[4] != 0:
+        raise ExportError("the plan's first group must be the samples (tests 1-2), worth 0 and independent")
+    total = sum(g[3] for g in groups)
+    numbers = list(range(2, len(groups) + 1))
+    if [group_name(n) for n in numbers] != sorted(group_name(n) for n in numbers):
+        raise ExportError("the plan has more groups than 2025-09 can order by their names here")
+    independent = [n for n in numbers if groups[n - 1][4] == 0]
+    dependent = [n for n in numbers if groups[n - 1][4] == 1]
+    if len(independent) + len(dependent) != len(numbers):
+        raise ExportError("a group of the plan is neither dependent (1) nor independent (0)")
+    require: List[str] = []
+    if dependencies_enabled and dependent and threshold > 0:
+        scoring = [n for n in independent if groups[n - 1][3] != 0]
+        if any(groups[n - 1][0] != "AllOrNothing" for n in scoring) or \
+                threshold != sum(groups[n - 1][3] for n in scoring):
+            raise ExportError("the plan's dependency threshold (%d) is not that of every scoring independent "
+                              "all-or-nothing group passing, which require_pass cannot say" % threshold)
+        if any(n > min(dependent) for n in scoring):
+            raise ExportError("a dependent group of the plan comes before a group it waits for")
+        require = [group_name(n) for n in scoring]
+    levels = [("sample", None, list(range(sample[1], sample[2] + 1))),
+              ("secret", "max_score: %d\nscore_aggregation: sum\n" % total, [])]
+    for number in numbers:
+        kind, first, last, score, is_dependent = groups[number - 1]
+        count = last - first + 1
+        if kind == "AllOrNothing":
+            config = "max_score: %d\nscore_aggregation: pass-fail\n" % score
+        elif kind == "EvenSplit" and score % count == 0:
+            config = "max_score: %d\nscore_aggregation: sum\n" % score
+        else:
+            raise ExportError("group %d of the plan (%s, %d points over %d tests) has no 2025-09 scoring that "
+                              "gives the valuer's points" % (number, kind, score, count))
+        if is_dependent and require:
+            config += "require_pass:\n" + "".join("  - %s\n" % name for name in require)
+        levels.append((group_name(number), config, list(range(first, last + 1))))
+    return levels
+
+
+def read_dependency_rule():
+    """The plan's (threshold, whether dependent groups are enabled), from the same header."""
+    text = read_text(PLAN_HEADER)
+    values = {}
+    for key in ("orvelsDependentGroupsEnabled", "orvelsDependencyThreshold"):
+        match = re.search(r"\b%s\s*=\s*(-?\d+)\s*;" % key, text)
+        if match is None:
+            raise ExportError("cannot read %s in %s" % (key, os.path.relpath(PLAN_HEADER, ROOT)))
+        values[key] = int(match.group(1))
+    return values["orvelsDependencyThreshold"], values["orvelsDependentGroupsEnabled"]
+
+
+def levels_of(variant):
+    groups = read_plan()
+    if variant.pass_fail:
+        return pass_fail_levels(groups)
+    if variant.version == LEGACY:
+        return grading_levels(groups)
+    return current_levels(groups, *read_dependency_rule())
+
+
 # ---------------------------------------------------------------------------------------------
 # Programs as the judge compiles them
 # ---------------------------------------------------------------------------------------------
@@ -204,6 +321,45 @@ def library_version():
     return match.group(1) if match else None
 
 
+RAND_CALL = "rand()"
+
+
+def spaced_rand_calls(header: str) -> str:
+    """The single-file library with no "rand()" in its text, which BAPCtools warns about in any
+    validator source, and the same program to the compiler: "rand( )" in code (a macro's empty
+    parameter list, a call), and "rand(" ")" in a string literal, which the compiler joins back
+    into the same bytes. Refused where the text is one this cannot rewrite (a raw string)."""
+    out = []
+    for number, line in enumerate(header.splitlines(keepends=True), 1):
+        if RAND_CALL not in line:
+            out.append(line)
+            continue
+        if re.search(r'R"', line):
+            raise ExportError("the single-file library's line %d names rand() in a raw string" % number)
+        pieces = []
+        quote = None
+        i = 0
+        while i < len(line):
+            char = line[i]
+            if line.startswith(RAND_CALL, i) and quote != "'":
+                pieces.append('rand(" ")' if quote == '"' else "rand( )")
+                i += len(RAND_CALL)
+                continue
+            if quote is None and line.startswith("//", i):
+                pieces.append(line[i:].replace(RAND_CALL, "rand( )"))
+                break
+            if quote is not None and char == "\\":
+                pieces.append(line[i:i + 2])
+                i += 2
+                continue
+            if char in "\"'":
+                quote = None if quote == char else (char if quote is None else quote)
+            pieces.append(char)
+            i += 1
+        out.append("".join(pieces))
+    return "".join(out)
+
+
 def write_vorplex_program(source, folder, single_header):
     """A program written on vorplex, as the format's judges build it: the source with the ICPC
     protocol chosen before the library, which it includes from beside itself."""
@@ -221,7 +377,28 @@ def write_vorplex_program(source, folder, single_header):
 # The package
 # ---------------------------------------------------------------------------------------------
 
-def problem_yaml():
+def problem_yaml(variant=Variant()):
+    """problem.yaml of the variant; the legacy scoring one as it has always been written."""
+    if variant.version == CURRENT:
+        return ("problem_format_version: %s\n"
+                "type: %s\n"
+                "name:\n"
+                "  en: orvels\n"
+                "uuid: %s\n"
+                "license: permission\n"
+                "rights_owner: %s\n"
+                "limits:\n"
+                "  time_limit: %s\n"
+                "  validation_time: %d\n" % (CURRENT, "pass-fail" if variant.pass_fail else "scoring", PROBLEM_UUID,
+                                              RIGHTS_OWNER, TIME_LIMIT_SECONDS, CHECKER_TIME_LIMIT_SECONDS))
+    if variant.pass_fail:
+        return ("name: orvels\n"
+                "validation: custom\n"
+                "uuid: %s\n"
+                "license: permission\n"
+                "rights_owner: %s\n"
+                "limits:\n"
+                "  validation_time: %d\n" % (PROBLEM_UUID, RIGHTS_OWNER, CHECKER_TIME_LIMIT_SECONDS))
     return ("name: orvels\n"
             "type: scoring\n"
             "validation: custom\n"
@@ -255,12 +432,120 @@ points each, counted only when tests 3 to 12 all pass.
 """
 
 
-def write_data(package, levels, programs, scratch):
+# The statement's TeX is the one source of the other forms: a paragraph's text with $...$ math,
+# and the few commands below. Anything else is refused rather than shown wrong.
+MATH_SYMBOLS = {r"\le": "\u2264", r"\ge": "\u2265", r"\ldots": "\u2026", r"\cdots": "\u22ef", r"\cdot": "\u00b7",
+                r"\max": "max", r"\min": "min"}
+SECTION = re.compile(r"^\\section\*\{([^{}]*)\}$")
+PROBLEM_NAME = re.compile(r"^\\problemname\{([^{}]*)\}$")
+
+
+def statement_of(variant):
+    """The statement's TeX; a pass-fail variant leaves out the scoring section, which says what
+    its judge does not do."""
+    if not variant.pass_fail:
+        return STATEMENT
+    text, count = re.subn(r"\\section\*\{Scoring\}\n.*?(?=\\section|\Z)", "", STATEMENT, flags=re.S)
+    if count != 1:
+        raise ExportError("the statement has no one scoring section to leave out")
+    return text
+
+
+def statement_blocks(text):
+    """The statement as ("title" | "section" | "paragraph", text) blocks."""
+    blocks = []
+    for chunk in re.split(r"\n\s*\n", text.strip()):
+        lines = chunk.splitlines()
+        while lines:
+            heading = PROBLEM_NAME.match(lines[0]) or SECTION.match(lines[0])
+            if heading is None:
+                break
+            blocks.append(("title" if lines[0].startswith("\\problemname") else "section", heading.group(1)))
+            lines = lines[1:]
+        if lines:
+            blocks.append(("paragraph", " ".join(line.strip() for line in lines)))
+    return blocks
+
+
+def math_html(math):
+    """Inline TeX math as HTML: the symbols above, sub- and superscripts of a token or a {...}."""
+    out = []
+    i = 0
+    while i < len(math):
+        command = re.match(r"\\[a-zA-Z]+", math[i:])
+        if command:
+            if command.group(0) not in MATH_SYMBOLS:
+                raise ExportError("the statement's math uses %s, which the HTML form cannot show" % command.group(0))
+            out.append(MATH_SYMBOLS[command.group(0)])
+            i += len(command.group(0))
+        elif math[i] in "_^":
+            argument = re.match(r"\{([^{}]*)\}|([A-Za-z0-9])", math[i + 1:])
+            if argument is None:
+                raise ExportError("the statement's math has a %s without an argument" % math[i])
+            tag = "sub" if math[i] == "_" else "sup"
+            out.append("<%s>%s</%s>" % (tag, math_html(argument.group(1) or argument.group(2)), tag))
+            i += 1 + len(argument.group(0))
+        elif math[i] in "{}\\":
+            raise ExportError("the statement's math has a %s that the HTML form cannot show" % math[i])
+        else:
+            out.append(html.escape(math[i]))
+            i += 1
+    return "".join(out)
+
+
+def text_html(text):
+    parts = text.split("$")
+    if len(parts) % 2 == 0:
+        raise ExportError("the statement has an unclosed $")
+    out = []
+    for i, part in enumerate(parts):
+        if i % 2:
+            out.append("<i>%s</i>" % math_html(part))
+        elif "\\" in part or "{" in part:
+            raise ExportError("the statement's text has a command the HTML form cannot show: %s" % part.strip())
+        else:
+            out.append(html.escape(part))
+    return "".join(out)
+
+
+def statement_html(tex):
+    """The statement as one HTML page (DOMjudge shows problem.html as it is, with no TeX)."""
+    body = []
+    title = "orvels"
+    for kind, text in statement_blocks(tex):
+        if kind == "title":
+            title = text
+            body.append("<h1>%s</h1>" % html.escape(text))
+        elif kind == "section":
+            body.append("<h2>%s</h2>" % html.escape(text))
+        else:
+            body.append("<p>%s</p>" % text_html(text))
+    return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>%s</title>\n</head>\n'
+            "<body>\n%s\n</body>\n</html>\n" % (html.escape(title), "\n".join(body)))
+
+
+def statement_markdown(tex):
+    """The statement as 2025-09 Markdown: no problem name (the judge shows it), $...$ math kept."""
+    out = []
+    for kind, text in statement_blocks(tex):
+        if kind == "section":
+            out.append("## %s" % text)
+        elif kind == "paragraph":
+            # The math is MathJax's to show; a command outside it would be shown as it stands.
+            if any("\\" in part for part in text.split("$")[::2]):
+                raise ExportError("the statement's text has a command its Markdown form cannot keep: %s" % text)
+            out.append(text)
+    return "\n\n".join(out) + "\n"
+
+
+def write_data(package, levels, programs, scratch, config_name="testdata.yaml"):
     tests_dir = os.path.join(scratch, "tests")
     make_tests(programs["gen"], tests_dir)
     for folder, config, tests in levels:
         where = os.path.join(package, "data", folder)
-        write_text(os.path.join(where, "testdata.yaml"), config)
+        os.makedirs(where, exist_ok=True)
+        if config is not None:
+            write_text(os.path.join(where, config_name), config)
         for number in tests:
             test = os.path.join(tests_dir, str(number))
             shutil.copyfile(test, os.path.join(where, "%02d.in" % number))
@@ -275,47 +560,73 @@ def expected_score_line(score):
     return "// @EXPECTED_SCORE@: %d\n" % score
 
 
-def write_programs(package):
+def submission_folder(variant, folder):
+    return "wrong_answer" if variant.pass_fail and folder != "accepted" else folder
+
+
+def submissions_yaml():
+    """Every solution's expected score, the 2025-09 way; the folders' own verdict rules stand."""
+    return "".join("%s/%s.cpp:\n  score: %d\n" % (folder, name, score) for name, folder, score in SOLUTION_TABLE)
+
+
+def write_programs(package, variant=Variant()):
     version = library_version()
     try:
         single_header = make_single_header.make_single_header(os.path.join(ROOT, "vorplex"), version)
     except make_single_header.SingleHeaderError as error:
         raise ExportError("the single-file library: %s" % error)
+    checker_dir = os.path.join(package, "output_validators", "checker")
+    if variant.version == CURRENT:
+        single_header = spaced_rand_calls(single_header)
+        checker_dir = os.path.join(package, "output_validator")
     write_vorplex_program(os.path.join(ROOT, "problem", "validator.cpp"),
                           os.path.join(package, "input_validators", "validator"), single_header)
-    write_vorplex_program(os.path.join(ROOT, "problem", "checker.cpp"),
-                          os.path.join(package, "output_validators", "checker"), single_header)
-    # The grader is a folder of the valuer's own sources, which the judge compiles together.
-    grader_dir = os.path.join(package, "graders", "grader")
-    os.makedirs(grader_dir)
-    for name in local_closure(os.path.join(ROOT, "valuer", "grader.cpp")):
-        shutil.copyfile(os.path.join(ROOT, "valuer", name), os.path.join(grader_dir, name))
+    write_vorplex_program(os.path.join(ROOT, "problem", "checker.cpp"), checker_dir, single_header)
+    if variant.version == LEGACY and not variant.pass_fail:
+        # The grader is a folder of the valuer's own sources, which the judge compiles together.
+        grader_dir = os.path.join(package, "graders", "grader")
+        os.makedirs(grader_dir)
+        for name in local_closure(os.path.join(ROOT, "valuer", "grader.cpp")):
+            shutil.copyfile(os.path.join(ROOT, "valuer", name), os.path.join(grader_dir, name))
     for folder, names in SUBMISSIONS.items():
         for name in names:
+            # DOMjudge 8.3 and 9.0 take any score annotation in a pass-fail problem for an expected verdict.
+            note = "" if variant.pass_fail else expected_score_line(EXPECTED_SCORES[name])
             source = self_contained_source(os.path.join(ROOT, "solutions", name + ".cpp"), ["ORVELS_STANDARD_STREAMS"],
-                                           expected_score_line(EXPECTED_SCORES[name]))
-            write_text(os.path.join(package, "submissions", folder, name + ".cpp"), source)
+                                           note)
+            write_text(os.path.join(package, "submissions", submission_folder(variant, folder), name + ".cpp"), source)
+    if variant.version == CURRENT and not variant.pass_fail:
+        write_text(os.path.join(package, "submissions", "submissions.yaml"), submissions_yaml())
 
 
-def write_package(package, programs, scratch):
-    levels = grading_levels(read_plan())
+def write_package(package, programs, scratch, variant=Variant()):
+    levels = levels_of(variant)
     write_text(os.path.join(package, MARKER), MARKER_TEXT)
-    write_text(os.path.join(package, "problem.yaml"), problem_yaml())
-    write_text(os.path.join(package, ".timelimit"), "%d\n" % TIME_LIMIT_SECONDS)
-    write_text(os.path.join(package, "problem_statement", "problem.en.tex"), STATEMENT)
-    write_data(package, levels, programs, scratch)
-    write_programs(package)
+    write_text(os.path.join(package, "problem.yaml"), problem_yaml(variant))
+    statement = statement_of(variant)
+    if variant.version == LEGACY:
+        write_text(os.path.join(package, ".timelimit"), "%d\n" % TIME_LIMIT_SECONDS)
+        write_text(os.path.join(package, "problem_statement", "problem.en.tex"), statement)
+        # DOMjudge shows a statement of problem.pdf, .html or .txt at the package's top; it reads no TeX.
+        write_text(os.path.join(package, "problem.html"), statement_html(statement))
+        write_data(package, levels, programs, scratch)
+    else:
+        write_text(os.path.join(package, "statement", "problem.en.tex"), statement)
+        write_text(os.path.join(package, "statement", "problem.en.md"), statement_markdown(statement))
+        write_data(package, levels, programs, scratch, "test_group.yaml")
+    write_programs(package, variant)
 
 
-def write_zip(package, zip_path):
-    """The tree with its files at the top of the archive, in a fixed order and with fixed times,
-    so that the same package gives the same bytes."""
+def write_zip(package, zip_path, top=""):
+    """The tree with its files at the top of the archive (or below the folder top), in a fixed
+    order and with fixed times, so that the same package gives the same bytes."""
     with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
         for folder, dirs, files in os.walk(package):
             dirs.sort()
             for name in sorted(files):
                 path = os.path.join(folder, name)
-                entry = zipfile.ZipInfo(os.path.relpath(path, package), date_time=(2026, 1, 1, 0, 0, 0))
+                entry = zipfile.ZipInfo(os.path.join(top, os.path.relpath(path, package)),
+                                        date_time=(2026, 1, 1, 0, 0, 0))
                 entry.external_attr = 0o644 << 16
                 entry.compress_type = zipfile.ZIP_DEFLATED
                 with open(path, "rb") as f:
@@ -349,7 +660,9 @@ def is_earlier_zip(path):
         return False
     try:
         with archive_file, zipfile.ZipFile(archive_file) as archive:
-            return archive.read(MARKER).decode("utf-8", "replace") == MARKER_TEXT
+            # At the top (legacy) or in the one folder the archive holds (2025-09).
+            names = [n for n in archive.namelist() if n == MARKER or n.count("/") == 1 and n.endswith("/" + MARKER)]
+            return any(archive.read(n).decode("utf-8", "replace") == MARKER_TEXT for n in names)
     except (OSError, KeyError, zipfile.BadZipFile):
         return False
 
@@ -452,9 +765,10 @@ class StopSignalGuard:
             self._stop()
 
 
-def export_package(bin_dir, dest, make_zip=False):
+def export_package(bin_dir, dest, make_zip=False, version=LEGACY, pass_fail=False):
     """Writes the package into dest (and dest.zip with make_zip). Raises ExportError; on SIGINT,
     SIGTERM or SIGHUP it leaves nothing behind and raises KeyboardInterrupt or StoppedBySignal."""
+    variant = Variant(version, pass_fail)
     dest = os.path.abspath(dest)
     programs = find_programs(bin_dir)
     check_destination(dest, make_zip)
@@ -466,7 +780,7 @@ def export_package(bin_dir, dest, make_zip=False):
         try:
             with stop.held():
                 staging = tempfile.mkdtemp(prefix=".orvels-export-", dir=parent)
-            build_in_staging(staging, programs, make_zip)
+            build_in_staging(staging, programs, make_zip, variant, os.path.basename(dest))
             with stop.held():
                 move_into_place(staging, dest, make_zip)
         except OSError as error:
@@ -477,14 +791,15 @@ def export_package(bin_dir, dest, make_zip=False):
                     shutil.rmtree(staging, ignore_errors=True)
 
 
-def build_in_staging(staging, programs, make_zip):
+def build_in_staging(staging, programs, make_zip, variant=Variant(), name="orvels"):
     """The package in staging/package, and with make_zip its archive, staging/package.zip: the
-    archive is written beside its destination and renamed into place, never written there."""
+    archive is written beside its destination and renamed into place, never written there.
+    A 2025-09 archive holds the folder by its name, as BAPCtools writes one."""
     package = os.path.join(staging, "package")
     os.makedirs(package)
-    write_package(package, programs, os.path.join(staging, "scratch"))
+    write_package(package, programs, os.path.join(staging, "scratch"), variant)
     if make_zip:
-        write_zip(package, os.path.join(staging, "package.zip"))
+        write_zip(package, os.path.join(staging, "package.zip"), name if variant.version == CURRENT else "")
 
 
 def move_into_place(staging, dest, make_zip):
@@ -501,10 +816,12 @@ def main(argv):
     parser = argparse.ArgumentParser(prog="python3 -m judging.export", description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="folder of built programs (gen and orvels_kq are run)")
     parser.add_argument("--zip", action="store_true", help="also write DEST.zip")
+    parser.add_argument("--format", choices=FORMATS, default=LEGACY, help="the format's version (default: legacy)")
+    parser.add_argument("--pass-fail", action="store_true", help="the pass-fail variant: no scoring")
     parser.add_argument("dest", help="the package folder to write")
     args = parser.parse_args(argv)
     try:
-        export_package(args.bin, args.dest, args.zip)
+        export_package(args.bin, args.dest, args.zip, args.format, args.pass_fail)
     except ExportError as error:
         print("export: %s" % error, file=sys.stderr)
         return 2

@@ -18,12 +18,12 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def fresh_export(bin_dir, scratch, name="orvels", make_zip=False):
+def fresh_export(bin_dir, scratch, name="orvels", make_zip=False, version=export.LEGACY, pass_fail=False):
     """A new export in scratch/name; scratch is the test's own folder, emptied first."""
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
     package = os.path.join(scratch, name)
-    export.export_package(bin_dir, package, make_zip)
+    export.export_package(bin_dir, package, make_zip, version, pass_fail)
     return package
 
 
