@@ -35,6 +35,8 @@ class Result:
     verdict: Verdict
     score: Optional[float]
     test: Optional[str] = None  # the first test that made the verdict what it is, for the report
+    # Each test data group's score, and secret's, where the 2025-09 aggregation made them.
+    parts: Optional[Dict[str, float]] = None
 
 
 @dataclasses.dataclass(frozen=True)

@@ -17,7 +17,7 @@ import math
 import os
 import re
 import reprlib
-from typing import Dict, List, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 import yaml
 
@@ -121,6 +121,13 @@ class Package:
     answers_by: Optional[Program] = None  # a program whose output on each test is its answer
     io_files: Optional[Tuple[str, str]] = None  # a submission's input and output files, else its streams
     layout: str = "summary"  # the report: one line per submission, or "grid", a verdict per test
+    # What the 2025-09 version adds (judging/package_2025.py); the legacy reading leaves the defaults.
+    format: str = "legacy"
+    expectations: Optional[Any] = None  # package_2025.Expectations: submissions.yaml's rules
+    validation_cases: List[TestCase] = dataclasses.field(default_factory=list)  # data/invalid_input, ...
+    answer_validators: List[Program] = dataclasses.field(default_factory=list)
+    time_resolution: float = 1.0  # the time limit is a whole multiple of it
+    fixed_time_source: str = ".timelimit"  # where fixed_time_limit comes from
 
     def tests(self):
         return list(self.data.tests())
@@ -133,6 +140,11 @@ class Findings:
 
 
 def read(root) -> Package:
+    """The package in its own version of the format: 2025-09 where problem.yaml says so, else
+    legacy."""
+    if _stated_version(root) == "2025-09":
+        from judging import package_2025  # it builds on this module's pieces
+        return package_2025.read(root)
     found = Findings()
     problems = found.problems
     root = os.path.abspath(root)
@@ -171,6 +183,13 @@ def read(root) -> Package:
         raise PackageError(problems)
     return Package(root, os.path.basename(root), scoring, validation, validator_flags, objective, limits, fixed, data,
                    input_validators, output_validators, graders[0] if graders else None, submissions, found.warnings)
+
+
+def _stated_version(root) -> Optional[object]:
+    try:
+        return load_yaml(os.path.join(os.path.abspath(root), "problem.yaml")).get("problem_format_version")
+    except ValueError:
+        return None  # the legacy reading says what is wrong with it
 
 
 def load_yaml(path):
@@ -286,7 +305,8 @@ def _limits(given, problems):
 def _check_problem_settings(config, validation, scoring, objective, problems):
     version = config.get("problem_format_version", "legacy")
     if version not in ("legacy", "legacy-icpc"):
-        problems.append("problem.yaml: problem_format_version %s is not the legacy format" % SHOWN.repr(version))
+        problems.append("problem.yaml: problem_format_version %s is not a version read here (legacy, legacy-icpc, "
+                        "2025-09)" % SHOWN.repr(version))
     if config.get("type", "pass-fail") not in ("pass-fail", "scoring"):
         problems.append("problem.yaml: type must be pass-fail or scoring, not %s" % SHOWN.repr(config.get("type")))
     extras = validation[1:]

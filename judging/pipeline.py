@@ -5,6 +5,8 @@ Records, under the work folder:
   build/<kind>/<name>/            each program's copy and build log (or under --build-dir); kept
                                   between runs and reused while nothing that went into it changed
   runs/validation/<validator>/<test>/   each input validator run (stdout, stderr, record)
+  runs/validation/answers/<validator>/<test>/   each answer validator run (2025-09)
+  runs/validation/output/<case>/  each check of a validation case's .out (2025-09)
   runs/answers/<test>/            where a package's answers are made by a program: its run
   runs/<submission>/<test>/       each submission run (judging/test_run.py)
 Runs go in parallel (jobs); results are taken in the package's order, and a run that no verdict
@@ -22,11 +24,11 @@ import os
 import shutil
 from typing import Any, Callable, Dict, List, Optional, Tuple
 
-from judging import build, check, grade, limits, protocols, runner, scoring, selftest, validation
+from judging import build, check, grade, limits, protocols, runner, scoring, selftest, validation, verdicts
 from judging.console import Console
-from judging.errors import SetupError
+from judging.errors import JudgeFault, SetupError
 from judging.package import PREBUILT, Group, Package, Program, TestCase
-from judging.report import Report, SubmissionLine
+from judging.report import Report, SubmissionLine, shown_path
 from judging.test_run import Files, TestRun, make_answer, run_test
 from judging.verdicts import Ruling, Verdict
 from judging.work import check_work_folder, fresh_work_folder
@@ -77,6 +79,7 @@ class Tools:
     scorer: scoring.Scorer
     submissions: Dict[str, build.Built]
     answers_by: Optional[build.Built]
+    answer_validators: List[build.Built] = dataclasses.field(default_factory=list)
 
 
 def _called(submission: Program, name: str) -> bool:
@@ -162,7 +165,15 @@ def _judged_submissions(pkg: Package, options: Options) -> List[Program]:
     if options.submissions and not chosen:
         raise SetupError("--submissions names no submission of the package: %s" % ", ".join(options.submissions))
     timing = _times_itself(pkg, options)
-    return [s for s in pkg.submissions if s in chosen or (timing and s.category == "accepted")]
+    return [s for s in pkg.submissions if s in chosen or (timing and _sets_time_limit(pkg, s))]
+
+
+def _sets_time_limit(pkg: Package, submission: Program) -> bool:
+    """Whether the submission's times give the time limit's lower bound: legacy, an accepted one;
+    2025-09, one that a rule of submissions.yaml uses for it on some test."""
+    if pkg.expectations is None:
+        return submission.category == "accepted"
+    return any(pkg.expectations.lower_bound(submission.name, t.name) for t in pkg.tests())
 
 
 def _times_itself(pkg: Package, options: Options) -> bool:
@@ -170,8 +181,8 @@ def _times_itself(pkg: Package, options: Options) -> bool:
 
 
 def _programs_to_build(pkg: Package, options: Options) -> List[Program]:
-    tools = [p for p in pkg.input_validators + pkg.output_validators + [pkg.grader, pkg.valuer, pkg.answers_by]
-             if p is not None]
+    tools = [p for p in pkg.input_validators + pkg.answer_validators + pkg.output_validators
+             + [pkg.grader, pkg.valuer, pkg.answers_by] if p is not None]
     return tools + [s for s in _judged_submissions(pkg, options) if s not in tools]
 
 
@@ -186,7 +197,7 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
     # What does not wait for the tests' validity starts at once: the validation, the timing runs
     # (where the package has its answers) and the self-test, which runs beside them. The timing
     # runs are thrown away if a test turns out not to be valid.
-    validating = [pool.submit(validation.validate, t, tools.validators, runs) for t in tests]
+    validating = [pool.submit(validate_test, pkg, t, tools, runs) for t in tests]
     timing = start_timing(pkg, options, tools, tests, pool) if tools.answers_by is None else None
     beside = concurrent.futures.ThreadPoolExecutor(max_workers=1)
     try:
@@ -204,6 +215,10 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
             pool.map_in_order(functools.partial(answer, pkg, options, tools.answers_by), tests)
             timing = start_timing(pkg, options, tools, tests, pool)
             testing = beside.submit(self_test, pkg, options, tools, tests, pool, report)
+        if pkg.validation_cases or any(t.config.get("output") for t in tests):
+            console.progress("checking the validators on the validation test cases")
+            report.validation_failures = [f for f in pool.map_in_order(
+                functools.partial(check_validation_case, pkg, tools, runs), validation_cases(pkg, tests)) if f]
         console.progress("self-testing the validators")
         assert testing is not None
         testing.result()
@@ -219,6 +234,73 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
     return report.print_all()
 
 
+def validate_test(pkg: Package, test: TestCase, tools: Tools, runs: str) -> Optional[str]:
+    """None when the input validators accept the test and the answer validators its answer,
+    else the refusal's line."""
+    refusal = validation.validate(test, tools.validators, runs)
+    if refusal is not None:
+        return refusal
+    checking = limits.validation(pkg.limits)
+    for built in tools.answer_validators:
+        assert built.command is not None
+        folder = os.path.join(runs, "validation", "answers", built.program.name, test.name.replace("/", os.sep))
+        os.makedirs(folder, exist_ok=True)
+        # As BAPCtools runs one: `validator input [args] < answer`, exit 42 for a valid answer.
+        flags = [str(a) for a in test.config.get("answer_validator_args") or []]  # type: ignore[attr-defined]
+        outcome = runner.run(runner.Request(
+            command=built.command + [test.input] + flags, cwd=folder, stdin=test.answer,
+            limits=limits.without_memory_limit_if(built.program.sanitized, checking),
+            stdout=os.path.join(folder, "stdout"), stderr=os.path.join(folder, "stderr")))
+        if outcome.start_error is not None:
+            raise JudgeFault("answer validator %s could not be started: %s" % (built.program.name, outcome.start_error))
+        if protocols.of("icpc").input_valid(outcome):
+            verdicts.write_record(folder, outcome, "valid")
+            continue
+        verdicts.write_record(folder, outcome, "refused")
+        said = (verdicts.tail(os.path.join(folder, "stdout"), 300) + verdicts.tail(os.path.join(folder, "stderr"), 300))
+        return "answer of test %s is not valid: %s says %s%s (see %s)" % (
+            test.name, built.program.name, outcome.status_text(),
+            ": " + " ".join(said.decode(errors="replace").split()) if said.strip() else "", folder)
+    return None
+
+
+def validation_cases(pkg: Package, tests: List[TestCase]) -> List[Tuple[str, TestCase]]:
+    """(what the validators must say, the case): data/invalid_input's inputs refused, the outputs
+    of data/invalid_output refused and of data/valid_output accepted, and so the .out of a judged
+    test (the format: it "must pass validation"), as BAPCtools checks them."""
+    cases = []
+    for case in pkg.validation_cases:
+        kind = case.name.split("/", 1)[0]
+        cases.append(("refused input" if kind == "invalid_input" else
+                      "refused output" if kind == "invalid_output" else "accepted output", case))
+    return cases + [("accepted output", t) for t in tests if t.config.get("output")]
+
+
+def check_validation_case(pkg: Package, tools: Tools, runs: str, case: Tuple[str, TestCase]) -> Optional[str]:
+    """None when the validators say of the case what they must, else the line that says why not."""
+    must, test = case
+    where = "data/%s" % test.name
+    judged = test.name.startswith(("sample/", "secret/"))  # its input is validated with the tests
+    refusal = None if judged else validation.validate(test, tools.validators, runs)
+    if must == "refused input":
+        return None if refusal is not None else "%s.in: every input validator accepts it, but it is invalid input" % where
+    if refusal is not None:
+        return "%s.in: its input must be valid: %s" % (where, refusal)
+    output = str(test.config["output"])
+    folder = os.path.join(runs, "validation", "output", test.name.replace("/", os.sep))
+    os.makedirs(folder, exist_ok=True)
+    checked = checker_for(pkg, tools)(test, output, folder)
+    got, shown = checked.verdict.verdict, shown_path(folder)
+    said = str(checked.verdict) + (": " + " ".join(checked.message.split())[:100] if checked.message else "")
+    if got is Verdict.JE:
+        return "%s.out: the output validator failed on it: %s (see %s)" % (where, said, shown)
+    if must == "accepted output" and got is not Verdict.AC:
+        return "%s.out: the output validator says %s, but it is valid output (see %s)" % (where, said, shown)
+    if must == "refused output" and got is Verdict.AC:
+        return "%s.out: the output validator accepts it, but it is invalid output (see %s)" % (where, shown)
+    return None
+
+
 def build_all(pkg: Package, options: Options, tests: List[TestCase], pool: Pool, console: Console) -> Tools:
     console.progress("building the programs")
     compile_limits = limits.compilation(pkg.limits)
@@ -228,7 +310,7 @@ def build_all(pkg: Package, options: Options, tests: List[TestCase], pool: Pool,
         if program.language == PREBUILT:
             return build.Built(program, [program.path], "")
         folder = os.path.join(options.build, program.kind, program.name.replace("/", os.sep))
-        include = os.path.join(pkg.root, "include", program.language) if program.kind == "submission" else None
+        include = _include_folder(pkg, program) if program.kind == "submission" else None
         return build.build(program, folder, compile_limits, include)
 
     built = {p.kind + ":" + p.name: b for p, b in zip(programs, pool.map_in_order(one, programs))}
@@ -253,11 +335,22 @@ def build_all(pkg: Package, options: Options, tests: List[TestCase], pool: Pool,
         checkers, [limits.without_memory_limit_if(b.program.sanitized, checking) for b in checkers], protocol,
         _scorer(pkg, options, built, tests, validating),
         {p.name: built["submission:" + p.name] for p in _judged_submissions(pkg, options)},
-        built["submission:" + pkg.answers_by.name] if pkg.answers_by else None)
+        built["submission:" + pkg.answers_by.name] if pkg.answers_by else None,
+        [built["answer_validator:" + p.name] for p in pkg.answer_validators])
+
+
+def _include_folder(pkg: Package, program: Program) -> str:
+    """include/<language>/; in 2025-09 include/default/ where the language has none."""
+    own = os.path.join(pkg.root, "include", program.language)
+    if pkg.format == "legacy" or os.path.isdir(own):
+        return own
+    return os.path.join(pkg.root, "include", "default")
 
 
 def _scorer(pkg: Package, options: Options, built: Dict[str, build.Built], tests: List[TestCase],
             validating: runner.Limits) -> scoring.Scorer:
+    if pkg.format != "legacy":
+        return scoring.Aggregation(pkg)
     if pkg.valuer is not None:
         command = built["valuer:" + pkg.valuer.name].command
         assert command is not None
@@ -361,7 +454,7 @@ def start_timing(pkg: Package, options: Options, tools: Tools, tests: List[TestC
     is to come from them."""
     if not _times_itself(pkg, options):
         return None
-    accepted = [s for s in pkg.submissions if s.category == "accepted" and s.name in tools.submissions
+    accepted = [s for s in pkg.submissions if _sets_time_limit(pkg, s) and s.name in tools.submissions
                 and tools.submissions[s.name].command]
     return StartedTiming(accepted, {(s.name, t.name): pool.submit(run_one, pkg, options, tools, s, t,
                                                                   PROVISIONAL_SECONDS)
@@ -379,16 +472,27 @@ def time_limit(pkg: Package, options: Options, tools: Tools, tests: List[TestCas
     if options.asked.time_limit is not None:
         return options.asked.time_limit, "--time-limit", {}
     if pkg.fixed_time_limit is not None:
-        return pkg.fixed_time_limit, ".timelimit", {}
+        return pkg.fixed_time_limit, pkg.fixed_time_source, {}
     if timing is None or not timing.accepted:
         return PROVISIONAL_SECONDS, "provisional: no accepted submission was run", {}
     console.progress("timing the accepted submissions")
     made = {s.name: {t.name: timing.futures[s.name, t.name].result() for t in tests} for s in timing.accepted}
-    slowest = max([0.0] + [r.cpu_seconds for runs in made.values() for r in runs.values()
-                           if r.verdict.verdict is Verdict.AC])
     multiplier = float(pkg.limits["time_multiplier"])
-    seconds = float(max(1, math.ceil(slowest * multiplier)))
-    return seconds, "slowest accepted %.2f s x %g" % (slowest, multiplier), made
+    if pkg.expectations is None:
+        slowest = max([0.0] + [r.cpu_seconds for runs in made.values() for r in runs.values()
+                               if r.verdict.verdict is Verdict.AC])
+        seconds = float(max(1, math.ceil(slowest * multiplier)))
+        return seconds, "slowest accepted %.2f s x %g" % (slowest, multiplier), made
+    # 2025-09: the slowest run that a rule uses for the lower bound, whatever its verdict but a
+    # time limit (under the provisional limit it says no time); the smallest whole multiple of
+    # time_resolution above it times ac_to_time_limit.
+    slowest = max([0.0] + [r.cpu_seconds for name, runs in made.items() for test, r in runs.items()
+                           if pkg.expectations.lower_bound(name, test)
+                           and r.verdict.verdict not in (Verdict.TL, Verdict.JE)])
+    step = pkg.time_resolution
+    seconds = step * max(1, math.ceil(slowest * multiplier / step))
+    return seconds, "slowest lower-bound run %.2f s x %g%s" % (
+        slowest, multiplier, ", in steps of %g s" % step if step != 1.0 else ""), made
 
 
 def _done(run: TestRun) -> "concurrent.futures.Future[TestRun]":
@@ -481,7 +585,7 @@ def summarise(submission: Program, final: grade.Result, runs: List[TestRun]) -> 
     unstarted = next((r for r in runs if r.not_started), None)
     if unstarted is not None:  # whatever the grade, it stands on a run that the judge failed
         shown, cause = str(unstarted.verdict), unstarted
-    return SubmissionLine(submission, shown, final.score, slowest, cause, "",
+    return SubmissionLine(submission, shown, final.score, slowest, cause, "", group_scores=final.parts or {},
                           failed_test=cause.test if cause is not None else None,
                           first_failure=(first_failure.test, str(first_failure.verdict), first_failure.folder)
                           if first_failure else None,

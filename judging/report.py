@@ -36,6 +36,9 @@ CLAIMS = {
     "run_time_error": ("RE", "ML", "OL"),
 }
 MESSAGE_SHOWN = 100  # characters of a checker's message in the list of failures
+# The verdicts of submissions.yaml: the format's four, which the others are cases of.
+EXPECTATION_VERDICT = {Verdict.AC: "AC", Verdict.WA: "WA", Verdict.PE: "WA", Verdict.TL: "TLE", Verdict.RE: "RTE",
+                       Verdict.ML: "RTE", Verdict.OL: "RTE", Verdict.JE: "JE"}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -50,6 +53,7 @@ class SubmissionLine:
     first_failure: Optional[Tuple[str, str, str]] = None  # (test, verdict, folder): the first not accepted
     not_started: List[str] = dataclasses.field(default_factory=list)  # tests whose run could not start
     runs: List[Any] = dataclasses.field(default_factory=list)  # the TestRuns the verdict stands on, in order
+    group_scores: Dict[str, float] = dataclasses.field(default_factory=dict)  # 2025-09: each group's score
 
     @property
     def code(self) -> str:
@@ -96,6 +100,7 @@ class Report:
         self.console = console or Console()
         self.self_test_input: List[str] = []
         self.self_test_output: List[str] = []
+        self.validation_failures: List[str] = []  # 2025-09: validation test cases the validators misjudge
         self.time_limit: Optional[float] = None
         self.time_limit_source = ""
         self.lines: List[SubmissionLine] = []
@@ -119,6 +124,8 @@ class Report:
 
     def problem_with(self, line: SubmissionLine) -> Optional[str]:
         """Why the line is not what its folder claims, or None."""
+        if getattr(self.pkg, "expectations", None) is not None:
+            return self.unmet_expectation(line)
         category = line.submission.category or ""
         scored = self.pkg.scoring and not self.partial
         full = self.full_score() if scored else None
@@ -137,9 +144,50 @@ class Report:
             return "expected the score %s, got %s" % (_score_text(want), _score_text(line.score))
         return None
 
+    def unmet_expectation(self, line: SubmissionLine) -> Optional[str]:
+        """The first rule of submissions.yaml (the folders' defaults among them) that the line does
+        not meet, and how, or None. A rule is on the tests that were run: a group that require_pass
+        left out has no verdicts, and a run of some tests has only theirs."""
+        if line.code == "CE":
+            return "did not build, which no rule of submissions.yaml permits"
+        by_test = {r.test: r for r in line.runs}
+        judge_error = next((r for r in line.runs if r.verdict.verdict is Verdict.JE), None)
+        if judge_error is not None or line.code == "JE":
+            return "a judge error, which no rule of submissions.yaml permits"
+        expectations: Any = self.pkg.expectations
+        for rule in expectations.of(line.submission.name):
+            runs = [by_test[t.name] for t in self.pkg.tests() if t.name in by_test and rule.covers_test(t.name)]
+            for run in runs:
+                got = EXPECTATION_VERDICT[run.verdict.verdict]
+                if got not in rule.permitted:
+                    return "%s permits %s, got %s on %s, see %s" % (rule.where, ", ".join(rule.permitted),
+                                                                   run.verdict, run.test, shown_path(run.folder))
+            if runs and not any(EXPECTATION_VERDICT[r.verdict.verdict] in rule.required for r in runs):
+                return "%s requires %s on some test, got none" % (rule.where, " or ".join(rule.required))
+            if rule.message is not None and runs and not any(rule.message in (r.message or "") for r in runs):
+                return "%s requires the message %r, which no judge message holds" % (rule.where, rule.message)
+            if rule.score is not None and self.pkg.scoring and not self.partial:
+                low, high = rule.score
+                named = [(name, score) for name, score in line.group_scores.items() if rule.names_group(name)]
+                if not named:
+                    return "%s gives a score, but names no test data group" % rule.where
+                for name, score in named:
+                    if not (low - 1e-9 * max(1.0, abs(low)) <= score <= high + 1e-9 * max(1.0, abs(high))):
+                        wanted = _score_text(low) if low == high else "%s to %s" % (_score_text(low), _score_text(high))
+                        return "%s gives the score %s%s, got %s" % (rule.where, wanted,
+                                                                   "" if name == "secret" else " on " + name,
+                                                                   _score_text(score))
+        return None
+
     def diagnostics(self, mismatched: List[Tuple[SubmissionLine, str]]) -> Diagnostics:
         found = Diagnostics(warnings=list(self.pkg.warnings))
-        if mismatched:
+        if self.validation_failures:
+            found.errors.append("the validators misjudge %d validation test case%s" % (
+                len(self.validation_failures), "" if len(self.validation_failures) == 1 else "s"))
+        if mismatched and getattr(self.pkg, "expectations", None) is not None:
+            found.errors.append("%d of %d submissions do not meet submissions.yaml's rules" % (len(mismatched),
+                                                                                            len(self.lines)))
+        elif mismatched:
             found.errors.append("%d of %d submissions are not what their folders claim" % (len(mismatched),
                                                                                         len(self.lines)))
         judged_accepted = any(line.submission.category == "accepted" for line in self.lines)
@@ -167,6 +215,8 @@ class Report:
         for line in unstarted:
             print("%s: the judge could not start its run on %s, so it has no verdict" % (
                 line.submission.name, _listed(line.not_started)))
+        for failure in self.validation_failures:
+            print("validation: %s" % failure)
         for finding in self.self_test_input + self.self_test_output:
             print("self-test: %s" % finding)
         found = self.diagnostics(mismatched)
@@ -230,11 +280,23 @@ class Report:
         verdict_width = max([len("verdict")] + [len(line.verdict) for line in self.lines])
         print("%s  %s  score  expected  slowest" % ("submission".ljust(width), "verdict".ljust(verdict_width)))
         for line in self.lines:
-            want = self.expected_score(line)
             mark = "NOT JUDGED" if line.not_started else "MISMATCH" if id(line) in problems else "ok"
             print("%s  %s  %5s  %8s  %5.2f s  %s" % (
                 line.submission.name.ljust(width), line.verdict.ljust(verdict_width), _score_text(line.score),
-                _score_text(want) if want is not None else "-", line.cpu_seconds, mark))
+                self.expected_text(line), line.cpu_seconds, mark))
+
+    def expected_text(self, line: SubmissionLine) -> str:
+        """The score expected of the submission: legacy, stated or given; 2025-09, the score of the
+        rules on the whole submission (a range as low-high)."""
+        if getattr(self.pkg, "expectations", None) is None:
+            want = self.expected_score(line)
+            return _score_text(want) if want is not None else "-"
+        expectations: Any = self.pkg.expectations
+        bounds = [r.score for r in expectations.of(line.submission.name) if r.score is not None and r.groups is None]
+        if not bounds:
+            return "-"
+        low, high = max(b[0] for b in bounds), min(b[1] for b in bounds)
+        return _score_text(low) if low == high else "%s-%s" % (_score_text(low), _score_text(high))
 
     def _print_failures(self) -> None:
         shown = False
