@@ -28,10 +28,13 @@ The supervisor is built on first use with g++ into build/supervisor/<digest>/ of
 user's cache folder or the temporary folder; JUDGE_SUPERVISOR=PATH names a prebuilt one instead.
 """
 
+import atexit
 import dataclasses
 import hashlib
+import itertools
 import math
 import os
+import select
 import resource
 import shutil
 import signal
@@ -39,9 +42,11 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from typing import Callable, Dict, List, Optional, Set, Tuple
 from urllib.parse import unquote
 
+from judging import sandbox
 from judging.errors import SetupError
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "supervisor.cpp")
@@ -52,7 +57,7 @@ _FLAGS = ["-std=c++17", "-O2"]
 # copying its libraries. A machine without the static C library gets the plain link.
 _LINKS: List[List[str]] = [["-static"], []]
 # What a supervisor of the report's form says to --version (supervisor.cpp's kVersion).
-_VERSION = b"judge-supervisor 1\n"
+_VERSION = b"judge-supervisor 2\n"
 # Where g++ is looked for when the caller's PATH has none: the judge's launcher adds these too.
 _SYSTEM_PATH = "/usr/local/bin:/usr/bin:/bin"
 _FAILED = "the supervisor failed"
@@ -75,6 +80,9 @@ class Request:
     limits: Limits
     stdin: Optional[str] = None
     env: Optional[Dict[str, str]] = None
+    # A submission's run: in the sandbox where there is one, and with the clean environment
+    # (sandbox.ENVIRONMENT, and of env only the names sandbox.PASSED) in either mode.
+    contained: Optional[sandbox.Contained] = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -109,6 +117,8 @@ def signal_name(number: int) -> str:
 
 def run(request: Request) -> Outcome:
     """Run one program to its end or its cap; safe to call from several threads at once."""
+    if _stopping.is_set():
+        return _failed(STOPPED)
     settings, notes = applied_limits(request.limits, _hard_limit)
     _say_once(notes)
     argv = [supervisor(), "--cwd", os.fspath(request.cwd), "--stdout", os.fspath(request.stdout),
@@ -117,34 +127,146 @@ def run(request: Request) -> Outcome:
         argv += ["--stdin", os.fspath(request.stdin)]
     for number, soft, hard in settings:
         argv += ["--limit", "%d:%s:%s" % (number, _limit_word(soft), _limit_word(hard))]
-    argv += ["--"] + [os.fspath(word) for word in request.command]
+    command = [os.fspath(word) for word in request.command]
+    env = os.environ if request.env is None else request.env
+    groups = None
+    if request.contained is not None:
+        env = sandbox.environment(request.env)
+        mode = sandbox.mode()
+        if mode.sandboxed:
+            assert mode.bwrap is not None
+            contained = dataclasses.replace(request.contained, readable=tuple(dict.fromkeys(
+                request.contained.readable + sandbox.readable_of([argv[0]] + command))))
+            command = [mode.bwrap] + sandbox.mounts(contained) + ["--as-pid-1", "--", argv[0], "--inner", "--"] \
+                + command
+            argv.append("--nested")
+            if mode.cgroups is not None:
+                try:
+                    groups = sandbox.RunGroups(mode.cgroups, "run-%d" % next(_run_numbers),
+                                               request.contained.memory_bytes)
+                except OSError as error:
+                    return _failed("its control groups could not be made: %s" % error.strerror)
+                for procs in groups.procs():
+                    argv += ["--join", procs]
+    argv += ["--"] + command
+    try:
+        outcome = _supervised(argv, env, request.limits.wall_seconds)
+    finally:
+        if groups is not None:
+            out_of_memory, peak = groups.out_of_memory(), groups.peak_kib()
+            groups.remove()
+    if groups is not None and out_of_memory and outcome.start_error is None:
+        # The kernel killed a process for the run's memory as a whole: the run reached its limit.
+        outcome = dataclasses.replace(outcome, peak_memory_kib=max(outcome.peak_memory_kib, peak))
+    return outcome
+
+
+# How long past its wall-clock cap a supervisor may take to report: its clean-up is at most two
+# seconds in each of its two processes. One that takes longer (stopped, say) is killed.
+REPORT_GRACE_SECONDS = 10.0
+STOPPED = "the judge was stopped"
+_run_numbers = itertools.count(1)
+_stopping = threading.Event()
+_live: Set[int] = set()  # the guards of the runs going on, each the leader of its process group
+_live_lock = threading.Lock()
+
+
+def _supervised(argv: List[str], env, wall_seconds: float) -> Outcome:
     # Only the write end given as the supervisor's standard output reaches it: every descriptor
-    # Python opens is close-on-exec, so a run holds no other run's pipe.
+    # Python opens is close-on-exec, so a run holds no other run's pipe. The supervisor stays in
+    # the judge's process group, so that a terminal's Ctrl-C reaches it at once.
     read_end, write_end = os.pipe()
     try:
         try:
-            pid = os.posix_spawn(argv[0], argv, os.environ if request.env is None else request.env,
-                                 file_actions=[(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
-                                               (os.POSIX_SPAWN_DUP2, write_end, 1)])
+            with _live_lock:
+                if _stopping.is_set():
+                    return _failed(STOPPED)
+                pid = os.posix_spawn(argv[0], argv, env,
+                                     file_actions=[(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                                                   (os.POSIX_SPAWN_DUP2, write_end, 1)])
+                _live.add(pid)
         except OSError:
             return _failed()
         finally:
             os.close(write_end)
-        chunks = []
-        while True:
-            chunk = os.read(read_end, 4096)
-            if not chunk:
-                break
-            chunks.append(chunk)
+        if _stopping.is_set():  # a stop that came while it started, and did not see it
+            os.kill(pid, signal.SIGTERM)
+        try:
+            report, late = _read_until(read_end, time.monotonic() + wall_seconds + REPORT_GRACE_SECONDS)
+            if late:
+                _kill_late(pid, read_end)
+            _, status = os.waitpid(pid, 0)
+        finally:
+            with _live_lock:
+                _live.discard(pid)
     finally:
         os.close(read_end)
-    _, status = os.waitpid(pid, 0)
-    outcome = _parsed(b"".join(chunks)) if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else None
-    return outcome if outcome is not None else _failed()
+    if late:
+        return _failed("the supervisor did not report within %g s of the run's cap" % REPORT_GRACE_SECONDS)
+    outcome = _parsed(report) if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else None
+    if outcome is None:
+        return _failed(STOPPED if _stopping.is_set() else _FAILED)
+    return outcome
 
 
-def _failed() -> Outcome:
-    return Outcome(None, None, 0.0, 0.0, 0, False, _FAILED, None, 0)
+def _read_until(fd: int, deadline: float) -> Tuple[bytes, bool]:
+    """What comes on fd up to its end, and whether the deadline passed first."""
+    chunks: List[bytes] = []
+    while True:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            return b"".join(chunks), True
+        ready, _, _ = select.select([fd], [], [], remaining)
+        if not ready:
+            continue
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            return b"".join(chunks), False
+        chunks.append(chunk)
+
+
+def _kill_late(guard: int, read_end: int) -> None:
+    """A supervisor that did not report (one that a run stopped, say): let go on and asked to stop
+    the run, which it passes on to the supervisor proper; then, if it has not ended, killed. Its
+    run then dies with the supervisor proper, which is told by its death signal."""
+    for number in (signal.SIGCONT, signal.SIGTERM):
+        try:
+            os.kill(guard, number)
+        except OSError:
+            pass
+    _read_until(read_end, time.monotonic() + 5.0)
+    try:
+        os.kill(guard, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def stop_all() -> None:
+    """Every run going on is stopped, and no new one starts: for a judge that is being stopped.
+    Safe in a signal handler: it takes no lock."""
+    _stopping.set()
+    while True:
+        try:
+            guards = list(_live)
+            break
+        except RuntimeError:  # changed by a run's thread meanwhile
+            continue
+    for guard in guards:
+        try:
+            os.kill(guard, signal.SIGTERM)
+        except OSError:
+            pass
+
+
+def _remove_groups() -> None:
+    sandbox.remove_own_groups()
+
+
+atexit.register(_remove_groups)
+
+
+def _failed(why: str = _FAILED) -> Outcome:
+    return Outcome(None, None, 0.0, 0.0, 0, False, why, None, 0)
 
 
 def _limit_word(value: int) -> str:

@@ -2,9 +2,20 @@
 //
 //   supervisor --version
 //   supervisor --cwd DIR --stdout PATH --stderr PATH --wall SECONDS [--stdin PATH]
-//              [--limit RESOURCE:SOFT:HARD]... -- PROGRAM [ARGUMENT]...
+//              [--limit RESOURCE:SOFT:HARD]... [--join CGROUP_PROCS]... [--nested]
+//              -- PROGRAM [ARGUMENT]...
+//   supervisor --inner -- PROGRAM [ARGUMENT]...
 //
-// The program gets this process's environment. The report is one line on standard output, words
+// --nested: PROGRAM is a sandbox (bubblewrap) that runs `supervisor --inner -- ...` as the init of
+// its PID namespace, and a sandbox's exit status cannot tell a program's exit from its signal. The
+// inner one starts the program, reaps every process of the namespace while it runs, and writes the
+// program's wait status ("S STATUS", or "E ERROR" if it could not be started) on descriptor 3,
+// which the outer one gives it as a pipe: that status is the program's.
+//
+// The program gets this process's environment. --join names a control group's cgroup.procs file
+// that the program is put in before its exec (the judge made the group and set its limits).
+// The CPU time reported is that of the program and of every process of the run that was reaped
+// here or by a process reaped here: orphans, and what was killed at the end, count too. The report is one line on standard output, words
 // "key=value" with "-" for none:
 //
 //   exit_code signal cpu_seconds wall_seconds peak_memory_kib wall_capped (0 or 1)
@@ -47,13 +58,15 @@ extern char** environ;
 namespace {
 
 // The report's form; the judge checks it at its first use of a supervisor binary.
-constexpr const char* kVersion = "judge-supervisor 1";
+constexpr const char* kVersion = "judge-supervisor 2";
 // How long a process keeps killing what is below it before it gives up on a stubborn one (one in
 // uninterruptible sleep); the supervisor reports those as left behind.
 constexpr double kCleanUpSeconds = 2.0;
 // ppoll takes a timespec: a cap of weeks, or none, is waited for in steps of a day.
 constexpr double kLongestStep = 86400.0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Where a nested supervisor writes the program's status.
+constexpr int kStatusFd = 3;
 
 struct Setting {
     int resource;
@@ -68,6 +81,8 @@ struct Request {
     const char* stderr_path = nullptr;
     double wall_seconds = -1.0;
     std::vector<Setting> settings;
+    std::vector<const char*> groups;
+    bool nested = false;
     char** command = nullptr;
 };
 
@@ -122,6 +137,11 @@ bool parse_setting(const char* text, Setting* setting) {
 bool parse(int argc, char** argv, Request* request) {
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+        if (std::strcmp(argv[i], "--nested") == 0) {
+            request->nested = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const char* name = argv[i];
         const char* value = argv[i + 1];
@@ -137,6 +157,8 @@ bool parse(int argc, char** argv, Request* request) {
             char* stop = nullptr;
             request->wall_seconds = std::strtod(value, &stop);
             if (*value == '\0' || *stop != '\0' || !(request->wall_seconds >= 0)) return false;
+        } else if (std::strcmp(name, "--join") == 0) {
+            request->groups.push_back(value);
         } else if (std::strcmp(name, "--limit") == 0) {
             Setting setting{};
             if (!parse_setting(value, &setting)) return false;
@@ -225,7 +247,11 @@ void kill_run(pid_t program) {
     kill(program, SIGKILL);
 }
 
-void stop_supervisor(pid_t supervisor) { kill(supervisor, SIGTERM); }
+// A supervisor that a run has stopped (SIGSTOP) is let go on first: it is to clean up.
+void stop_supervisor(pid_t supervisor) {
+    kill(supervisor, SIGCONT);
+    kill(supervisor, SIGTERM);
+}
 
 void read_children(const char* path, std::vector<pid_t>* into) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -269,15 +295,23 @@ std::vector<pid_t> descendants() {
     return found;
 }
 
+double seconds_of(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // Kills and reaps everything below this process (a subreaper: the run's orphans are its
-// children); the number of processes still there after `patience` seconds.
-int kill_the_rest(double patience) {
+// children); the number of processes still there after `patience` seconds. The CPU time of what
+// it reaps is added to *cpu: a run's workers that outlive the program spent the run's time.
+int kill_the_rest(double patience, double* cpu) {
     double give_up = now() + patience;
     for (;;) {
         for (;;) {
-            pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+            rusage usage{};
+            pid_t reaped = wait4(-1, nullptr, WNOHANG, &usage);
             if (reaped < 0 && errno == ECHILD) return 0;
             if (reaped <= 0) break;
+            *cpu += seconds_of(usage);
         }
         std::vector<pid_t> below = descendants();
         for (pid_t pid : below) kill(pid, SIGKILL);
@@ -291,7 +325,7 @@ int kill_the_rest(double patience) {
 // `exec_report` before the exec (the output's identity is taken before the program runs, as it
 // may put a link in its place; the CPU time spent here is not the program's), and "\nERROR" if
 // the program could not be started.
-[[noreturn]] void start_program(const Request& request, int exec_report) {
+[[noreturn]] void start_program(const Request& request, int exec_report, int status_report) {
     setpgid(0, 0);
     // The judge ignores some signals (SIGPIPE, SIGXFSZ), which an exec would pass on.
     for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
@@ -300,16 +334,30 @@ int kill_the_rest(double patience) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const char* failed = nullptr;
     int out_flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    // The control groups first: every process the program starts is born in them.
+    for (const char* group : request.groups) {
+        int fd = open(group, O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || write(fd, "0\n", 2) != 2) failed = "cannot join its control group";
+        if (fd >= 0) close(fd);
+    }
     int streams[3] = {open(request.stdin_path, O_RDONLY), -1, -1};
     if (streams[0] >= 0) streams[1] = open(request.stdout_path, out_flags, 0644);
     if (streams[1] >= 0) streams[2] = open(request.stderr_path, out_flags, 0644);
     struct stat info {};
-    if (streams[2] < 0 || fstat(streams[1], &info) != 0) failed = std::strerror(errno);
+    if (failed == nullptr && (streams[2] < 0 || fstat(streams[1], &info) != 0)) {
+        failed = std::strerror(errno);
+    }
     for (int number = 0; failed == nullptr && number < 3; ++number) {
         if (dup2(streams[number], number) < 0) failed = std::strerror(errno);
     }
     for (int fd : streams) {
         if (fd > 2) close(fd);
+    }
+    if (failed == nullptr && status_report >= 0) {
+        // The nested supervisor's descriptor 3, left open across the exec.
+        if (exec_report == kStatusFd)
+            exec_report = fcntl(exec_report, F_DUPFD_CLOEXEC, kStatusFd + 1);
+        if (exec_report < 0 || dup2(status_report, kStatusFd) < 0) failed = std::strerror(errno);
     }
     if (failed == nullptr && chdir(request.cwd) != 0) failed = std::strerror(errno);
     for (const Setting& setting : request.settings) {
@@ -356,14 +404,18 @@ int supervise(const Request& request) {
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     int exec_pipe[2];
     if (pipe2(exec_pipe, O_CLOEXEC) != 0) return 1;
+    int status_pipe[2] = {-1, -1};
+    if (request.nested && pipe2(status_pipe, O_CLOEXEC) != 0) return 1;
     double start = now();
     pid_t program = fork();
     if (program < 0) return 1;
     if (program == 0) {
         close(exec_pipe[0]);
-        start_program(request, exec_pipe[1]);
+        if (status_pipe[0] >= 0) close(status_pipe[0]);
+        start_program(request, exec_pipe[1], status_pipe[1]);
     }
     close(exec_pipe[1]);
+    if (status_pipe[1] >= 0) close(status_pipe[1]);
     std::string exec_report;
     char buffer[4096];
     for (;;) {
@@ -388,10 +440,26 @@ int supervise(const Request& request) {
     }
     double wall = now() - start;
     kill(-program, SIGKILL);  // the program's own group, whatever is still in it
-    int left = kill_the_rest(kCleanUpSeconds);
+    double cpu = seconds_of(usage);
+    int left = kill_the_rest(kCleanUpSeconds, &cpu);
+    if (status_pipe[0] >= 0) {
+        // Every process that held the pipe is gone: this read ends.
+        std::string said;
+        for (;;) {
+            ssize_t got = read(status_pipe[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            said.append(buffer, static_cast<size_t>(got));
+        }
+        close(status_pipe[0]);
+        int inner_status = 0;
+        if (said.compare(0, 2, "E ") == 0) {
+            if (error.empty()) error = said.substr(2);
+        } else if (std::sscanf(said.c_str(), "S %d", &inner_status) == 1) {
+            status = inner_status;
+        }
+    }
 
-    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     char exit_code[16] = "-", signal_number[16] = "-", identity[48] = "-";
     if (WIFEXITED(status)) std::snprintf(exit_code, sizeof exit_code, "%d", WEXITSTATUS(status));
     if (WIFSIGNALED(status))
@@ -409,6 +477,37 @@ int supervise(const Request& request) {
     return 0;
 }
 
+// The init of a sandbox's PID namespace: the program as its child, every process of the namespace
+// reaped as it ends, the program's status on kStatusFd. Signals from inside the namespace cannot
+// end an init that has no handlers; its death ends every process of the namespace.
+int inner(char** command) {
+    fcntl(kStatusFd, F_SETFD, FD_CLOEXEC);
+    pid_t program = fork();
+    if (program < 0) return 1;
+    if (program == 0) {
+        for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(command[0], command, environ);
+        std::string error = std::string("E ") + command[0] + ": " + std::strerror(errno);
+        write_all(kStatusFd, error.data(), error.size());
+        _exit(127);
+    }
+    for (;;) {
+        int status = 0;
+        pid_t ended = wait(&status);
+        if (ended < 0 && errno == EINTR) continue;
+        if (ended < 0) return 1;
+        if (ended == program) {
+            char line[32];
+            int size = std::snprintf(line, sizeof line, "S %d", status);
+            write_all(kStatusFd, line, static_cast<size_t>(size));
+            return 0;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -416,11 +515,16 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kVersion);
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "--inner") == 0 && std::strcmp(argv[2], "--") == 0) {
+        return inner(argv + 3);
+    }
     Request request;
     if (!parse(argc, argv, &request)) {
-        std::fprintf(stderr,
-                     "usage: supervisor --cwd DIR --stdout PATH --stderr PATH --wall SECONDS "
-                     "[--stdin PATH] [--limit RESOURCE:SOFT:HARD]... -- PROGRAM [ARGUMENT]...\n");
+        std::fprintf(
+            stderr,
+            "usage: supervisor --cwd DIR --stdout PATH --stderr PATH --wall SECONDS "
+            "[--stdin PATH] [--limit RESOURCE:SOFT:HARD]... [--join CGROUP_PROCS]... -- PROGRAM "
+            "[ARGUMENT]...\n");
         return 2;
     }
     // Descriptors of other runs that the judge let through must not be held here: a reader
@@ -458,6 +562,7 @@ int main(int argc, char** argv) {
     bool whole = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     // After a whole report the supervisor has cleaned up, and what it could not kill is counted
     // in it: one round here. Else the run's processes are all below this one now.
-    kill_the_rest(whole ? 0.0 : kCleanUpSeconds);
+    double unused = 0.0;
+    kill_the_rest(whole ? 0.0 : kCleanUpSeconds, &unused);
     return whole ? 0 : 1;
 }

@@ -2,9 +2,13 @@
 
 The run's folder holds the test's input (input, or the package's input file name), the output
 (output, or its output file name; the streams kept as stdout and stderr), feedback/ where the
-checker speaks the ICPC protocol, checker (the checker's message) and record. Everything in it is
-the submission's to write, so every file the judge reads there is opened without following links
-and refused unless regular.
+checker speaks the ICPC protocol, checker (the checker's message) and record. A program that reads
+and writes its streams is given the input, output and stderr files; one that reads and writes
+files by name works in the folder's writable/, which holds its input and where it leaves its
+output. In the sandbox (judging/sandbox.py) those are all that the run can write: the judge's own
+files beside them are out of its reach. Without the sandbox the run could write anywhere its user
+may, so every file the judge reads in the folder is opened without following links and refused
+unless regular, and every file it writes there is made anew.
 """
 
 import dataclasses
@@ -12,7 +16,7 @@ import os
 import shutil
 from typing import Callable, Optional
 
-from judging import check, languages, runner, verdicts
+from judging import check, languages, runner, sandbox, verdicts
 from judging.errors import SetupError
 from judging.package import Program, TestCase
 from judging.verdicts import Ruling, Verdict
@@ -64,9 +68,7 @@ def run_test(submission: Program, command: list, test: TestCase, folder: str, li
     if os.path.isdir(folder):
         shutil.rmtree(folder)  # a timing run that went past the final limit
     os.makedirs(folder)
-    test_input = os.path.join(folder, files.input_name)
-    shutil.copyfile(test.input, test_input)
-    outcome, output = run_submission(submission, command, folder, limits, files)
+    outcome, output = run_submission(submission, command, test, folder, limits, files)
     failure = verdicts.of_run(outcome, limits, verdicts.tail(os.path.join(folder, "stderr")),
                               verdicts.file_size(output))
     result = check.Check(failure, "") if failure is not None else None
@@ -81,19 +83,37 @@ def run_test(submission: Program, command: list, test: TestCase, folder: str, li
                    outcome.start_error is not None or result.not_started, result.message)
 
 
-def run_submission(submission: Program, command: list, folder: str, limits: runner.Limits, files: Files):
-    """(outcome, the output's path) of the submission's run in its folder."""
+WRITABLE = "writable"
+
+
+def run_submission(submission: Program, command: list, test: TestCase, folder: str, limits: runner.Limits,
+                   files: Files):
+    """(outcome, the output's path) of the submission's run on the test, in its (new) folder."""
     run_limits, env = limits, None
     if submission.language in languages.WITHOUT_ADDRESS_SPACE_LIMIT and limits.memory_bytes is not None:
         # The verdict still holds the run to the memory limit, by its peak and its runtime's report.
         run_limits = dataclasses.replace(limits, memory_bytes=None)
-        env = dict(os.environ, JUDGE_MEMORY_MIB=str(limits.memory_bytes // MIB))
-    test_input = os.path.join(folder, files.input_name)
-    output = os.path.join(folder, files.output_name)
-    stdout = output if files.streams else os.path.join(folder, "stdout")
-    outcome = runner.run(runner.Request(command=command, cwd=folder, stdin=test_input if files.streams else None,
-                                        stdout=stdout, stderr=os.path.join(folder, "stderr"), limits=run_limits,
-                                        env=env))
+        env = {"JUDGE_MEMORY_MIB": str(limits.memory_bytes // MIB)}
+    stderr = os.path.join(folder, "stderr")
+    if files.streams:
+        test_input, output = os.path.join(folder, files.input_name), os.path.join(folder, files.output_name)
+        shutil.copyfile(test.input, test_input)
+        for path in (output, stderr):
+            open(path, "wb").close()
+        # The sandbox shows the folder with these files in it, the streams' files the only ones
+        # that the run can write; what else it writes there stays in the sandbox.
+        contained = sandbox.Contained(folder, binds=((test_input, False), (output, True), (stderr, True)),
+                                      memory_bytes=limits.memory_bytes)
+        stdin, stdout, cwd = test_input, output, folder
+    else:
+        cwd = os.path.join(folder, WRITABLE)
+        os.mkdir(cwd)
+        shutil.copyfile(test.input, os.path.join(cwd, files.input_name))
+        output = os.path.join(cwd, files.output_name)
+        contained = sandbox.Contained(cwd, binds=((cwd, True),), memory_bytes=limits.memory_bytes)
+        stdin, stdout = None, os.path.join(folder, "stdout")
+    outcome = runner.run(runner.Request(command=command, cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr,
+                                        limits=run_limits, env=env, contained=contained))
     return outcome, output
 
 
@@ -111,8 +131,7 @@ def make_answer(program: Program, command: list, test: TestCase, folder: str, li
     """The program's output on one input, kept as its answer; the run's folder keeps its record.
     A program that fails leaves the package without answers: SetupError, with its cause."""
     os.makedirs(folder)
-    shutil.copyfile(test.input, os.path.join(folder, files.input_name))
-    outcome, produced = run_submission(program, command, folder, limits, files)
+    outcome, produced = run_submission(program, command, test, folder, limits, files)
     failure = verdicts.of_run(outcome, limits, verdicts.tail(os.path.join(folder, "stderr")),
                               verdicts.file_size(produced))
     if failure is None and not verdicts.regular_file(produced):

@@ -1,14 +1,17 @@
 """The work folder: emptied by every run (save what a run keeps), but only when it is one that the
-judge made."""
+judge made, and held by one judge at a time."""
 
+import errno
+import fcntl
 import os
 import shutil
 import stat
-from typing import Iterable
+from typing import IO, Iterable
 
 from judging.errors import SetupError
 
 WORK_MARKER = ".judge-work"
+LOCK = ".judge-lock"
 
 
 def check_work_folder(work: str) -> None:
@@ -32,7 +35,7 @@ def fresh_work_folder(work: str, keep: Iterable[str] = ()) -> None:
     for name in os.listdir(work):
         path = os.path.join(work, name)
         mode = os.lstat(path).st_mode
-        if name == WORK_MARKER and stat.S_ISREG(mode):
+        if name in (WORK_MARKER, LOCK) and stat.S_ISREG(mode):
             continue  # never removed, so that a run stopped halfway leaves a folder still known as the judge's
         if name in kept and stat.S_ISDIR(mode):
             continue
@@ -44,3 +47,28 @@ def fresh_work_folder(work: str, keep: Iterable[str] = ()) -> None:
     if not os.path.lexists(marker):
         with open(marker, "w") as f:
             f.write("made by ./judge; emptied by every run\n")
+
+
+def lock(work: str) -> IO[str]:
+    """The work folder held for this judge until the returned file is closed (or the judge ends):
+    a second judge on it would empty it under the first one's runs. SetupError when another
+    judge holds it, or when it is not the judge's folder. The lock is the kernel's (flock), so a
+    judge that was killed holds nothing."""
+    check_work_folder(work)
+    os.makedirs(work, exist_ok=True)
+    marker = os.path.join(work, WORK_MARKER)
+    if not os.path.lexists(marker):
+        with open(marker, "w") as f:
+            f.write("made by ./judge; emptied by every run\n")
+    path = os.path.join(work, LOCK)
+    fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o644)
+    held = os.fdopen(fd, "r+")
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError as error:
+        held.close()
+        if error.errno in (errno.EWOULDBLOCK, errno.EAGAIN):
+            raise SetupError("the work folder %s is in use by another ./judge; wait for it to end, or give "
+                             "this one a folder of its own with --work" % work) from None
+        raise
+    return held

@@ -43,13 +43,13 @@ RUN_SUBMISSIONS = {
     # The supervisor's group is the judge's: killing the program's own group no longer reaches it.
     "submissions/time_limit_exceeded/joins_group.py":
         "import os\nos.setpgid(0, os.getpgid(os.getppid()))\nos.execvp('sleep', ['sleep', '%s'])\n" % MARKER,
+    # In the sandbox the file cannot be replaced: the attempt fails, and the run goes on.
     "submissions/accepted/fifo_stderr.py":
-        "import os\nerr = os.readlink('/proc/self/fd/2')\nos.remove(err)\nos.mkfifo(err)\n"
-        "a, b = map(int, input().split())\nprint(a + b)\n",
-    "submissions/accepted/plants.py":
-        "import os\nos.symlink(os.environ['LIMITS_VICTIM'], 'record')\n"
-        "a, b = map(int, input().split())\nprint(a + b)\n",
+        "import os\ntry:\n    err = os.readlink('/proc/self/fd/2')\n    os.remove(err)\n    os.mkfifo(err)\n"
+        "except OSError:\n    pass\na, b = map(int, input().split())\nprint(a + b)\n",
 }
+# The link's target is written into the source: a run is not given the judge's environment.
+PLANTS = "import os\nos.symlink(%r, 'record')\na, b = map(int, input().split())\nprint(a + b)\n"
 
 
 def row(out, stem):
@@ -75,11 +75,12 @@ def judge(args, package, *extra, prefix=(), env=None):
 
 def group_runs(args):
     package = os.path.join(args.scratch, "runs")
-    write_tree(package, sum_package(RUN_SUBMISSIONS, {".timelimit": "1\n"}))
     victim = os.path.join(args.scratch, "victim")
+    write_tree(package, sum_package(dict(RUN_SUBMISSIONS, **{"submissions/accepted/plants.py": PLANTS % victim}),
+                                    {".timelimit": "1\n"}))
     with open(victim, "w") as f:
         f.write("untouched\n")
-    code, out, err, work = judge(args, package, env=dict(os.environ, LIMITS_VICTIM=victim))
+    code, out, err, work = judge(args, package)
     failures = []
     if code is None:
         failures.append("the judge hung:\n%s%s" % (out, err))
@@ -291,7 +292,7 @@ def bad_supervisors(args):
          "judge: the run supervisor JUDGE_SUPERVISOR=%s cannot be started: No such file or directory\n" % absent),
         ("another program", args.judge, other,
          "judge: JUDGE_SUPERVISOR=%s is not the judge's run supervisor: --version gives exit 0 and "
-         "'usage: other-program FILE\\n', not 'judge-supervisor 1\\n'\n" % other),
+         "'usage: other-program FILE\\n', not 'judge-supervisor 2\\n'\n" % other),
         ("not compiling", os.path.join(copy, "judge"), None,
          "judge: the run supervisor (judging/supervisor.cpp) could not be built:\n"),
     ]
@@ -330,7 +331,9 @@ def garbled_reports(args):
                      " *) echo \"$report\";; esac; }\n" % ((found.stdout.decode().strip(),) * 2))
     package = os.path.join(args.scratch, "supervisor-reports")
     write_tree(package, sum_package({"submissions/accepted/garbled.py": "print(sum(map(int, input().split())))\n"}))
-    code, out, err, work = judge(args, package, env=dict(os.environ, JUDGE_SUPERVISOR=wrapper))
+    # Without the sandbox: the supervisor in a sandbox would be this wrapper, which calls one that
+    # the sandbox does not show.
+    code, out, err, work = judge(args, package, env=dict(os.environ, JUDGE_SUPERVISOR=wrapper, JUDGE_SANDBOX="off"))
     record = os.path.join(work, "runs", "accepted", "garbled.py", "sample", "1", "record")
     said = open(record).read() if os.path.isfile(record) else ""
     if code not in (1, 2) or "verdict: JE (not started: the supervisor failed)\n" not in said \
