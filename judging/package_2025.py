@@ -587,6 +587,22 @@ def _check_scoring(data: Group, problems: List[str]) -> None:
                 problems.append("%s: require_pass names %s, whose aggregation is not pass-fail" % (where, required))
 
 
+def _test_maxima(data: Group) -> None:
+    """Each test's maximum score, where its group bounds it and it has one: max_score / N in a sum
+    group of N tests, max_score in a min group (a validator's score_multiplier.txt is a share of it)."""
+    secret = next((g for g in data.items if isinstance(g, Group) and g.name == "secret"), None)
+    if secret is None:
+        return
+    groups = [g for g in secret.items if isinstance(g, Group) and g.config.get("test_group")] or [secret]
+    for group in groups:
+        top, aggregation = group.config.get("max_score"), group.config.get("score_aggregation")
+        tests = list(group.tests())
+        if not isinstance(top, int) or aggregation not in ("sum", "min") or not tests:
+            continue
+        for test in tests:
+            test.config["test_max_score"] = top / len(tests) if aggregation == "sum" else float(top)
+
+
 # -- programs ------------------------------------------------------------------------------------
 
 def _include_folders(root: str, problems: List[str]) -> None:
@@ -661,6 +677,7 @@ def read(root: str) -> Package:
     data, validation_cases = _read_data(root, scoring, problems)
     if scoring:
         _check_scoring(data, problems)
+        _test_maxima(data)
     input_validators = _programs(root, "input_validator", os.path.join(root, "input_validators"), found)
     if not input_validators:
         problems.append("input_validators/ holds no program")

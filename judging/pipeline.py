@@ -390,10 +390,36 @@ def checker_for(pkg: Package, tools: Tools) -> Callable[[TestCase, str, str], ch
                                                              pkg.scoring and "score" in pkg.validation),
                                           test, output, folder)
             if result.verdict.verdict is not Verdict.AC:
-                return result
+                break
         assert result is not None
-        return result
+        return result if pkg.format == "legacy" else _with_multiplier(test, result, folder)
     return checker
+
+
+def _with_multiplier(test: TestCase, result: check.Check, folder: str) -> check.Check:
+    """2025-09: the validator's score_multiplier.txt, a share in [0, 1] of the test's maximum
+    score, as its score; a judge error where the format makes it one."""
+    path = os.path.join(folder, "feedback", "score_multiplier.txt")
+    if not os.path.lexists(path) or test.name.startswith("sample/"):  # a sample's score is ignored
+        return result
+
+    def judge_error(why: str) -> check.Check:
+        return check.Check(Ruling(Verdict.JE, why), result.message)
+    if result.verdict.verdict is not Verdict.AC:
+        return judge_error("the output validator wrote score_multiplier.txt, but did not accept the output")
+    if result.score is not None:
+        return judge_error("the output validator wrote both score.txt and score_multiplier.txt")
+    top = test.config.get("test_max_score")
+    if not isinstance(top, (int, float)):
+        return judge_error("the output validator wrote score_multiplier.txt on a test of no bounded score "
+                           "(a pass-fail group, an unbounded one, or a pass-fail problem)")
+    try:
+        share = check.read_score(path)
+    except ValueError as error:
+        return judge_error(str(error).replace("score.txt", "score_multiplier.txt"))
+    if share is None or not 0 <= share <= 1:
+        return judge_error("score_multiplier.txt holds %s, not a number from 0 to 1" % share)
+    return dataclasses.replace(result, score=share * top)
 
 
 def run_one(pkg: Package, options: Options, tools: Tools, submission: Program, test: TestCase,

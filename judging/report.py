@@ -162,7 +162,9 @@ class Report:
                 if got not in rule.permitted:
                     return "%s permits %s, got %s on %s, see %s" % (rule.where, ", ".join(rule.permitted),
                                                                    run.verdict, run.test, shown_path(run.folder))
-            if runs and not any(EXPECTATION_VERDICT[r.verdict.verdict] in rule.required for r in runs):
+            # Some tests only (--tests) may hold none of what a rule requires on some test.
+            if runs and not self.partial and not any(EXPECTATION_VERDICT[r.verdict.verdict] in rule.required
+                                                     for r in runs):
                 return "%s requires %s on some test, got none" % (rule.where, " or ".join(rule.required))
             if rule.message is not None and runs and not any(rule.message in (r.message or "") for r in runs):
                 return "%s requires the message %r, which no judge message holds" % (rule.where, rule.message)

@@ -3,8 +3,8 @@
 each judged once, with the rows and lines its report must hold.
 
   the scoring of test data groups (pass-fail groups of 30, a sum group of 40 that requires them,
-  whose runs are never made where it is not scored; min aggregation; score.txt over a test's
-  share and in a pass-fail group: judge errors); submissions.yaml's rules met and not met
+  whose runs are never made where it is not scored; min aggregation; score_multiplier.txt;
+  score.txt over a test's share and in a pass-fail group: judge errors); submissions.yaml's rules met and not met
   (permitted and required verdicts on test globs with braces, scores and ranges on the whole and
   on a group, a message); data/invalid_input that the input validator accepts, data/invalid_output
   that the output validator accepts, data/valid_output it refuses; include/default/; the time
@@ -118,6 +118,20 @@ CASES: List[Tuple[str, Dict[str, Any], List[str], int, Dict[str, Tuple[str, str,
         "run_time_error/over.py": ("JE (score.txt on secret/1 holds 101, more than the test's maximum 100)", "-",
                                    "MISMATCH"),
     }, ["run_time_error/over.py: a judge error, which no rule of submissions.yaml permits"], []),
+    ("score_multiplier.txt, a share of the test's worth", dict(SCORES, **{
+        "output_validator/score.py": "import os, sys\n"
+                                     "open(os.path.join(sys.argv[3], 'score_multiplier.txt'), 'w')"
+                                     ".write(sys.stdin.read())\nsys.exit(42)\n",
+        "submissions/accepted/sum.py": prints(1, 1),
+        "submissions/partially_accepted/half.py": prints(0.5, 0.25),
+        "submissions/partially_accepted/over.py": prints(0.5, 1.5),
+        "submissions/submissions.yaml": "partially_accepted/half.py:\n  score: 37.5\n",
+    }), [], 1, {
+        "accepted/sum.py": ("AC", "100", "ok"),
+        "partially_accepted/half.py": ("AC", "37.5", "ok"),
+        "partially_accepted/over.py": ("JE (score_multiplier.txt holds 1.5, not a number from 0 to 1)", "-",
+                                       "MISMATCH"),
+    }, [], []),
     ("score.txt in a sum group and in a pass-fail group", dict(SCORES, **{
         "data/secret/1.in": None, "data/secret/1.ans": None, "data/secret/2.in": None, "data/secret/2.ans": None,
         "data/secret/a/test_group.yaml": "max_score: 60\nscore_aggregation: sum\n",
