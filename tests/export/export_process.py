@@ -143,8 +143,12 @@ class StopBySignal(unittest.TestCase):
             os.symlink(os.path.join(BIN_DIR, name), os.path.join(cls.slow_bin, name))
         reference = os.path.join(cls.slow_bin, "orvels_kq")
         os.remove(reference)
+        # A run sees no more of the machine than its program's own folder, so the real reference
+        # is copied beside the script that delays it.
+        shutil.copyfile(os.path.join(BIN_DIR, "orvels_kq"), reference + ".real")
+        os.chmod(reference + ".real", 0o755)
         with open(reference, "w") as f:
-            f.write("#!/bin/sh\nsleep 0.1\nexec '%s' \"$@\"\n" % os.path.join(BIN_DIR, "orvels_kq"))
+            f.write("#!/bin/sh\nsleep 0.1\nexec '%s' \"$@\"\n" % (reference + ".real"))
         os.chmod(reference, 0o755)
 
     def test_a_stopped_export_leaves_the_folder_as_it_was(self):

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""./judge on the orvels package exported in the legacy format agrees with ./judge without
-arguments: the same verdict on every test for every solution (OK is AC; WA and PE are both a
-wrong answer to the format's checker), and the same score for each.
+"""./judge on the orvels package exported in the legacy format and in 2025-09 agrees with ./judge
+without arguments: the same verdict on every test for every solution (OK is AC; WA and PE are both
+a wrong answer to the format's checker), and the same score for each; so the two exports agree
+with each other. A 2025-09 group whose require_pass is not met is not run, as the format has it:
+its tests have no verdict there, and exactly those tests.
 
-Usage: export_agrees.py --judge PATH --bin DIR --scratch DIR [--package DIR]
-(--package judges that folder instead of a fresh export). Standard library only.
+Usage: export_agrees.py --judge PATH --bin DIR --scratch DIR [--package DIR] [--package-2025 DIR]
+(--package and --package-2025 judge those folders instead of fresh exports). Standard library only.
 """
 
 import argparse
@@ -13,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+from typing import Dict, List, Optional
 
 SOLUTIONS = ["orvels_kq", "orvels_kq_int32", "orvels_kq_int64", "orvels_kq_int32_wa"]
 AS_THE_FORMAT_SAYS = {"OK": "AC", "WA": "WA", "PE": "WA", "RE": "RE", "TL": "TL", "ML": "ML", "CF": "JE"}
@@ -38,9 +41,8 @@ def orvels_run(args):
     return verdicts, scores
 
 
-def package_run(args, package):
+def package_run(args, package, work):
     """The same two tables from the package run: the verdicts from each run's record."""
-    work = os.path.join(args.scratch, "w2")
     code, out, err = run([args.judge, package, "--work", work])
     if code != 0:
         raise SystemExit("the package run failed (exit %d):\n%s%s" % (code, out, err))
@@ -56,9 +58,60 @@ def package_run(args, package):
                     verdict = f.readline().split()[1]
                 by_test[int(os.path.basename(where))] = verdict
         verdicts[name] = [by_test.get(n) for n in range(1, 18)]
-        line = next((l.split() for l in out.splitlines() if l.split()[:1] and l.split()[0].endswith("/" + program)), [])
+        line: List[str] = next((l.split() for l in out.splitlines()
+                                if l.split()[:1] and l.split()[0].endswith("/" + program)), [])
         scores[name] = int(line[2]) if len(line) > 2 and re.fullmatch(r"[0-9]+", line[2]) else None
     return verdicts, scores
+
+
+Verdicts = Dict[str, List[Optional[str]]]
+
+
+def not_run(package: str, verdicts: Verdicts) -> Dict[str, List[int]]:
+    """{solution: tests} that a 2025-09 judge leaves out: those of each group whose require_pass
+    names a group with a test that the solution fails in the orvels run."""
+    secret = os.path.join(package, "data", "secret")
+    tests: Dict[str, List[int]] = {}
+    required: Dict[str, List[str]] = {}
+    for group in sorted(os.listdir(secret)):
+        folder = os.path.join(secret, group)
+        if not os.path.isdir(folder):
+            continue
+        tests["secret/" + group] = [int(n[:-3]) for n in os.listdir(folder) if n.endswith(".in")]
+        with open(os.path.join(folder, "test_group.yaml")) as f:
+            text = f.read()
+        block = re.search(r"^require_pass:\n((?:  - .*\n)*)", text, re.M)
+        required["secret/" + group] = re.findall(r"  - (\S+)", block.group(1)) if block else []
+    left_out = {}
+    for name, by_test in verdicts.items():
+        left_out[name] = sorted(number for group, needs in required.items()
+                                if any(by_test[n - 1] != "AC" for need in needs for n in tests[need])
+                                for number in tests[group])
+    return left_out
+
+
+def export(args: argparse.Namespace, name: str, *options: str) -> str:
+    package = os.path.join(args.scratch, name)
+    code, out, err = run([args.judge, "--export", package, "--bin", args.bin] + list(options))
+    if code != 0:
+        raise SystemExit("FAILED: the export %s (exit %d): %s%s" % (" ".join(options), code, out, err))
+    return package
+
+
+def compare(label: str, want_verdicts: Verdicts, want_scores: Dict[str, Optional[int]], got_verdicts: Verdicts,
+            got_scores: Dict[str, Optional[int]], skipped: Dict[str, List[int]]) -> List[str]:
+    failures = []
+    for name in SOLUTIONS:
+        for number, (want, got) in enumerate(zip(want_verdicts[name], got_verdicts[name]), 1):
+            if number in skipped.get(name, []):
+                want = None
+            if want != got:
+                failures.append("%s: %s on test %d: the orvels run says %s, the package run %s"
+                                % (label, name, number, want or "not run", got or "not run"))
+        if want_scores.get(name) != got_scores.get(name):
+            failures.append("%s: %s: the orvels run scores %s, the package run %s" % (label, name, want_scores.get(name),
+                                                                                      got_scores.get(name)))
+    return failures
 
 
 def main():
@@ -67,29 +120,23 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--package")
+    parser.add_argument("--package-2025")
     args = parser.parse_args()
     shutil.rmtree(args.scratch, ignore_errors=True)
     os.makedirs(args.scratch)
-    package = args.package
-    if package is None:
-        package = os.path.join(args.scratch, "orvels")
-        code, out, err = run([args.judge, "--export", package, "--bin", args.bin])
-        if code != 0:
-            print("FAILED: the export (exit %d): %s%s" % (code, out, err))
-            return 1
+    legacy = args.package or export(args, "orvels")
+    current = args.package_2025 or export(args, "orvels2025", "--format", "2025-09")
     want_verdicts, want_scores = orvels_run(args)
-    got_verdicts, got_scores = package_run(args, package)
     failures = []
-    for name in SOLUTIONS:
-        for number, (want, got) in enumerate(zip(want_verdicts[name], got_verdicts[name]), 1):
-            if want != got:
-                failures.append("%s on test %d: the orvels run says %s, the package run %s" % (name, number, want, got))
-        if want_scores.get(name) != got_scores.get(name):
-            failures.append("%s: the orvels run scores %s, the package run %s" % (name, want_scores.get(name),
-                                                                                 got_scores.get(name)))
+    checks = 0
+    for label, package, work in (("legacy", legacy, "w2"), ("2025-09", current, "w3")):
+        got_verdicts, got_scores = package_run(args, package, os.path.join(args.scratch, work))
+        skipped = not_run(package, want_verdicts) if label == "2025-09" else {}
+        failures += compare(label, want_verdicts, want_scores, got_verdicts, got_scores, skipped)
+        checks += 4 * 18
     for failure in failures:
         print("FAILED: " + failure)
-    print("%d passed, %d failed" % (4 * 18 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
     return 1 if failures else 0
 
 
