@@ -116,6 +116,9 @@ class Aggregation(Scorer):
             accepted = all(passed[g.name] for g in groups)
         else:
             tests = list(group.tests())
+            if not tests:  # a run of some tests only (--tests) that leaves none of this group
+                passed[group.name] = True
+                return 0.0
             share = None if top is None else (top if aggregation == "min" else top / len(tests))
             scores = [self._test(test, run(test), share, aggregation) for test in tests]
             accepted = all(run(t).verdict.verdict is Verdict.AC for t in tests)

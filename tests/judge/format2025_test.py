@@ -96,6 +96,12 @@ CASES: List[Tuple[str, Dict[str, Any], List[str], int, Dict[str, Tuple[str, str,
         "partially_accepted/half4.py": ("WA", "80", "ok"),
     }, ["judging run passed"], ["runs/partially_accepted/group4.py/secret/group4",
                                 "runs/partially_accepted/group2.py/secret/group4"]),
+    # The groups it requires are not run, so they hold it back no more; no score is compared.
+    ("the plan on one group only", PLAN, ["--tests", "secret/group4/*"], 0, {
+        "accepted/sum.py": ("AC", "40", "ok"),
+        "partially_accepted/group2.py": ("WA", "0", "ok"),
+        "partially_accepted/group4.py": ("AC", "40", "ok"),
+    }, ["package p1: 2 tests,"], []),
     ("the plan's scores not as submissions.yaml gives them", dict(PLAN, **{
         "submissions/submissions.yaml": "partially_accepted/group2.py:\n  score: 60\n"
                                         "partially_accepted/half4.py:\n  secret/group4:\n    score: [30, 40]\n",
