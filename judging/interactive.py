@@ -22,8 +22,8 @@ import threading
 import time
 from typing import List, Optional, Tuple
 
-from judging import check, runner, verdicts
-from judging.package import TestCase
+from judging import check, languages, runner, verdicts
+from judging.package import Program, TestCase
 from judging.test_run import TestRun
 from judging.verdicts import Ruling, Verdict
 
@@ -86,9 +86,9 @@ def _run_side(request: runner.Request, results: List[Optional[Side]], index: int
     results[index] = Side(outcome, time.monotonic())
 
 
-def run_test(command: List[str], test: TestCase, folder: str, limits: runner.Limits, interactor: Interactor,
-             env: Optional[dict] = None) -> TestRun:
-    """The submission (command) on the test against the interactor, in folder, with its record."""
+def run_test(submission: Program, command: List[str], test: TestCase, folder: str, limits: runner.Limits,
+             interactor: Interactor) -> TestRun:
+    """The submission (its command) on the test against the interactor, in folder, with its record."""
     os.makedirs(folder)
     to_submission = os.path.join(folder, "to_submission")
     from_submission = os.path.join(folder, "from_submission")
@@ -96,11 +96,15 @@ def run_test(command: List[str], test: TestCase, folder: str, limits: runner.Lim
         os.mkfifo(fifo, 0o600)
     feedback = os.path.join(folder, "feedback")
     os.mkdir(feedback)
-    side_env = dict(env if env is not None else os.environ)
+    run_limits, side_env = limits, None
+    if submission.language in languages.WITHOUT_ADDRESS_SPACE_LIMIT and limits.memory_bytes is not None:
+        # As for any run: the heap is bounded to the limit, and the verdict holds the peak to it.
+        run_limits = dataclasses.replace(limits, memory_bytes=None)
+        side_env = dict(os.environ, JUDGE_MEMORY_MIB=str(limits.memory_bytes // MIB))
     interactor_env = dict(os.environ, JUDGE_TO_SUBMISSION=to_submission, JUDGE_FROM_SUBMISSION=from_submission)
     requests = [
         runner.Request(command=command, cwd=folder, stdin=to_submission, stdout=from_submission,
-                       stderr=os.path.join(folder, "stderr"), limits=limits, env=side_env),
+                       stderr=os.path.join(folder, "stderr"), limits=run_limits, env=side_env),
         runner.Request(command=["/bin/sh", "-c", JOINED] + interactor.command +
                        [test.input, test.answer, feedback + os.sep] + interactor.flags,
                        cwd=feedback, stdout=os.path.join(folder, "interactor.stdout"),
@@ -116,11 +120,11 @@ def run_test(command: List[str], test: TestCase, folder: str, limits: runner.Lim
             _release(to_submission, from_submission)
         threads[0].join(RELEASE_SECONDS)
         threads[1].join(RELEASE_SECONDS if not threads[0].is_alive() else 0)
-    submission, validator = results
-    assert submission is not None and validator is not None
+    ours, theirs = results
+    assert ours is not None and theirs is not None
     for fifo in (to_submission, from_submission):
         verdicts.clear(fifo)
-    verdict = ruling(submission.outcome, limits, validator.outcome, validator.ended <= submission.ended,
+    verdict = ruling(ours.outcome, limits, theirs.outcome, theirs.ended <= ours.ended,
                      verdicts.tail(os.path.join(folder, "stderr")))
     message = _message(feedback, folder)
     score = None
@@ -128,10 +132,10 @@ def run_test(command: List[str], test: TestCase, folder: str, limits: runner.Lim
         verdict, score = _scored(verdict, feedback, interactor.custom_score)
     with verdicts.fresh_file(os.path.join(folder, "checker")) as f:
         f.write(message + ("\n" if message else ""))
-    verdicts.write_record(folder, submission.outcome, verdict, message)
-    _interactor_record(folder, validator.outcome, validator.ended <= submission.ended)
-    not_started = submission.outcome.start_error is not None or validator.outcome.start_error is not None
-    return TestRun(test.name, verdict, score, submission.outcome.cpu_seconds, folder, submission.outcome, limits,
+    verdicts.write_record(folder, ours.outcome, verdict, message)
+    _interactor_record(folder, theirs.outcome, theirs.ended <= ours.ended)
+    not_started = ours.outcome.start_error is not None or theirs.outcome.start_error is not None
+    return TestRun(test.name, verdict, score, ours.outcome.cpu_seconds, folder, ours.outcome, limits,
                    not_started, message)
 
 

@@ -121,6 +121,7 @@ class Package:
     answers_by: Optional[Program] = None  # a program whose output on each test is its answer
     io_files: Optional[Tuple[str, str]] = None  # a submission's input and output files, else its streams
     layout: str = "summary"  # the report: one line per submission, or "grid", a verdict per test
+    interactive: bool = False  # the output validator talks with the submission as it runs (judging/interactive.py)
     # What the 2025-09 version adds (judging/package_2025.py); the legacy reading leaves the defaults.
     format: str = "legacy"
     expectations: Optional[Any] = None  # package_2025.Expectations: submissions.yaml's rules
@@ -170,6 +171,9 @@ def read(root) -> Package:
         output_validators = _programs(root, "output_validator", os.path.join(root, "output_validators"), found)
         if not output_validators:
             problems.append("validation is custom, but output_validators/ holds no program")
+        elif "interactive" in validation and len(output_validators) > 1:
+            problems.append("an interactive problem has one output validator, its interactor; output_validators/ "
+                            "holds %d" % len(output_validators))
     graders = _programs(root, "grader", os.path.join(root, "graders"), found)
     if len(graders) > 1:
         problems.append("graders/ holds %d programs; the format allows one" % len(graders))
@@ -182,7 +186,8 @@ def read(root) -> Package:
     if problems:
         raise PackageError(problems)
     return Package(root, os.path.basename(root), scoring, validation, validator_flags, objective, limits, fixed, data,
-                   input_validators, output_validators, graders[0] if graders else None, submissions, found.warnings)
+                   input_validators, output_validators, graders[0] if graders else None, submissions, found.warnings,
+                   interactive="interactive" in validation)
 
 
 def _stated_version(root) -> Optional[object]:
@@ -313,8 +318,8 @@ def _check_problem_settings(config, validation, scoring, objective, problems):
     if validation[:1] not in (["default"], ["custom"]) or any(v not in ("score", "interactive") for v in extras):
         problems.append("problem.yaml: validation %s is not \"default\" or \"custom [score]\""
                         % SHOWN.repr(" ".join(validation)))
-    if "interactive" in validation:
-        problems.append("problem.yaml: interactive problems are not judged here")
+    if "interactive" in validation and validation[:1] != ["custom"]:
+        problems.append("problem.yaml: an interactive problem's validation is \"custom interactive\"")
     if "score" in validation and not scoring:
         problems.append("problem.yaml: validation score is only for scoring problems")
     if objective not in ("min", "max"):

@@ -24,7 +24,7 @@ import os
 import shutil
 from typing import Any, Callable, Dict, List, Optional, Tuple
 
-from judging import build, check, grade, limits, protocols, runner, scoring, selftest, validation, verdicts
+from judging import build, check, grade, interactive, limits, protocols, runner, scoring, selftest, validation, verdicts
 from judging.console import Console
 from judging.errors import JudgeFault, SetupError
 from judging.package import PREBUILT, Group, Package, Program, TestCase
@@ -427,8 +427,17 @@ def run_one(pkg: Package, options: Options, tools: Tools, submission: Program, t
     built = tools.submissions[submission.name]
     assert built.command is not None
     folder = os.path.join(submission_folder(options, submission), test.name.replace("/", os.sep))
-    return run_test(submission, built.command, test, folder, submission_limits(pkg, options, submission, seconds),
-                    files_of(pkg), checker_for(pkg, tools))
+    run_limits = submission_limits(pkg, options, submission, seconds)
+    if pkg.interactive:
+        return interactive.run_test(submission, built.command, test, folder, run_limits, _interactor(pkg, tools, test))
+    return run_test(submission, built.command, test, folder, run_limits, files_of(pkg), checker_for(pkg, tools))
+
+
+def _interactor(pkg: Package, tools: Tools, test: TestCase) -> interactive.Interactor:
+    built = tools.checkers[0]
+    assert built.command is not None
+    return interactive.Interactor(built.command, pkg.validator_flags + protocols.output_flags(test.config),
+                                  tools.checker_limits[0], pkg.scoring and "score" in pkg.validation)
 
 
 def answer(pkg: Package, options: Options, reference: build.Built, test: TestCase) -> None:
@@ -459,7 +468,7 @@ def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase
             return checker(test, output, folder).verdict
 
         report.self_test_output = selftest.output_findings([(t.name, t.answer) for t in tests], check_output,
-                                                           scratch, pool.map_in_order)
+                                                           scratch, pool.map_in_order, interactive=pkg.interactive)
     shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from judging import interactive, runner  # noqa: E402
-from judging.package import TestCase  # noqa: E402
+from judging.package import Program, TestCase  # noqa: E402
 
 LIMITS = runner.Limits(wall_seconds=3.0, cpu_seconds=1.0, memory_bytes=1 << 30, output_bytes=1 << 23)
 
@@ -120,7 +120,8 @@ def runs(scratch):
         command = [python, os.path.join(scratch, "guessing.py")] if interactor == "guessing" else [
             os.path.join(scratch, "no-such-interactor")]
         started = time.monotonic()
-        run = interactive.run_test([python, os.path.join(scratch, submission + ".py")], test, folder, LIMITS,
+        program = Program("submission", "accepted/" + submission, "", "python3", [])
+        run = interactive.run_test(program, [python, os.path.join(scratch, submission + ".py")], test, folder, LIMITS,
                                    interactive.Interactor(command, [], runner.Limits(10.0), False))
         took = time.monotonic() - started
         if not str(run.verdict).startswith(want) or message not in run.message or (not message and run.message):

@@ -26,6 +26,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import interactive_package  # noqa: E402
 from realistic_packages import PACKAGES, Link  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -286,7 +287,7 @@ def main():
     os.makedirs(args.scratch)
     env, reference_env, folder = prepare(args)
     jobs = []
-    for name, files in PACKAGES.items():
+    for name, files in dict(PACKAGES, guess=interactive_package.files()).items():
         write_package(os.path.join(folder, name), files)
         jobs.append((name, os.path.join(folder, name)))
     jobs += [(name, os.path.join(EXAMPLES, name)) for name in LEGACY_EXAMPLES
