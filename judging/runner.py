@@ -31,7 +31,6 @@ user's cache folder or the temporary folder; JUDGE_SUPERVISOR=PATH names a prebu
 import atexit
 import dataclasses
 import hashlib
-import itertools
 import math
 import os
 import select
@@ -142,19 +141,19 @@ def run(request: Request) -> Outcome:
             argv.append("--nested")
             if mode.cgroups is not None:
                 try:
-                    groups = sandbox.RunGroups(mode.cgroups, "run-%d" % next(_run_numbers),
-                                               request.contained.memory_bytes)
+                    groups = sandbox.RunGroups(mode.cgroups, request.contained.memory_bytes)
                 except OSError as error:
                     return _failed("its control groups could not be made: %s" % error.strerror)
                 for procs in groups.procs():
                     argv += ["--join", procs]
     argv += ["--"] + command
+    outcome = _failed()
     try:
         outcome = _supervised(argv, env, request.limits.wall_seconds)
     finally:
         if groups is not None:
             out_of_memory, peak = groups.out_of_memory(), groups.peak_kib()
-            groups.remove()
+            groups.hand_back(outcome.start_error is None and outcome.left_behind == 0)
     if groups is not None and out_of_memory and outcome.start_error is None:
         # The kernel killed a process for the run's memory as a whole: the run reached its limit.
         outcome = dataclasses.replace(outcome, peak_memory_kib=max(outcome.peak_memory_kib, peak))
@@ -165,7 +164,6 @@ def run(request: Request) -> Outcome:
 # seconds in each of its two processes. One that takes longer (stopped, say) is killed.
 REPORT_GRACE_SECONDS = 10.0
 STOPPED = "the judge was stopped"
-_run_numbers = itertools.count(1)
 _stopping = threading.Event()
 _live: Set[int] = set()  # the guards of the runs going on, each the leader of its process group
 _live_lock = threading.Lock()

@@ -15,6 +15,7 @@ processes, and the environment ENVIRONMENT below.
 """
 
 import dataclasses
+import itertools
 import os
 import shutil
 import subprocess
@@ -27,6 +28,7 @@ from judging.errors import SetupError
 # The folders of the system that a program may need, read-only; those that are links (a merged
 # /usr) are made the same links inside.
 SYSTEM = ("/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc", "/opt")
+DEVICES = ("/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom")
 # Everything a submission's run is given of the environment, in both modes.
 ENVIRONMENT = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": "/tmp", "TMPDIR": "/tmp",
                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
@@ -108,19 +110,44 @@ def _fails(bwrap: str) -> Optional[str]:
 
 def mounts(contained: Contained) -> List[str]:
     """bwrap's words for the run's namespaces and folders, up to the "--" before the program."""
-    words = ["--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"]
-    for folder in SYSTEM:
-        if os.path.islink(folder):
-            words += ["--symlink", os.readlink(folder), folder]
-        elif os.path.isdir(folder):
-            words += ["--ro-bind", folder, folder]
-    words += ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"]
+    # No user namespace asked for: bwrap makes one itself where it runs without privileges, and as
+    # root it drops every capability and privilege of the run all the same. Each namespace costs
+    # a part of a millisecond a run.
+    # Not the UTS and control group namespaces either: without capabilities the run can change
+    # neither its host name nor its groups.
+    words = ["--unshare-pid", "--unshare-net", "--unshare-ipc", "--die-with-parent", "--new-session",
+             "--cap-drop", "ALL"]
+    words += _system_words()
+    # The devices a program may open, bound one by one: bwrap's whole /dev costs a millisecond more.
+    for device in DEVICES:
+        words += ["--dev-bind", device, device]
+    for name, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/self/fd/0"), ("stdout", "/proc/self/fd/1"),
+                         ("stderr", "/proc/self/fd/2")):
+        words += ["--symlink", target, "/dev/" + name]
+    words += ["--proc", "/proc", "--tmpfs", "/dev/shm", "--tmpfs", "/tmp"]
     for folder in contained.readable:
         words += ["--ro-bind", folder, folder]
     for path, writable in contained.binds:
         words += ["--bind" if writable else "--ro-bind", path, path]
     words += ["--dir", contained.cwd, "--chdir", contained.cwd]
     return words
+
+
+_system: Optional[List[str]] = None
+
+
+def _system_words() -> List[str]:
+    """The system's folders, read-only, looked at once per judge."""
+    global _system
+    if _system is None:
+        words: List[str] = []
+        for folder in SYSTEM:
+            if os.path.islink(folder):
+                words += ["--symlink", os.readlink(folder), folder]
+            elif os.path.isdir(folder) and os.listdir(folder):  # an empty one is a mount for nothing
+                words += ["--ro-bind", folder, folder]
+        _system = words
+    return list(_system)
 
 
 def readable_of(command: Sequence[str]) -> Tuple[str, ...]:
@@ -188,35 +215,53 @@ def _remove_group(folder: str) -> None:
 
 
 class RunGroups:
-    """The control groups of one run: made before it, removed after it."""
+    """The control groups of one run, taken from the judge's spare ones (making and removing a
+    group costs about a millisecond a run) or made, and handed back after the run."""
 
-    def __init__(self, groups: Tuple[str, str], name: str, memory_bytes: Optional[int]) -> None:
-        self.folders = [os.path.join(groups[0], name), os.path.join(groups[1], name)]
-        for folder in self.folders:
-            os.mkdir(folder)
-        _write(os.path.join(self.folders[0], "pids.max"), str(PROCESS_CAP))
-        if memory_bytes is not None:
-            # Swap counts too where the kernel accounts it, so that the limit is not moved to swap.
-            _write(os.path.join(self.folders[1], "memory.limit_in_bytes"), str(memory_bytes))
-            swap = os.path.join(self.folders[1], "memory.memsw.limit_in_bytes")
-            if os.path.exists(swap):
-                _write(swap, str(memory_bytes))
+    def __init__(self, groups: Tuple[str, str], memory_bytes: Optional[int]) -> None:
+        with _spare_lock:
+            spare = _spare.pop() if _spare else None
+        if spare is None:
+            name = "run-%d" % next(_group_numbers)
+            self.folders = [os.path.join(groups[0], name), os.path.join(groups[1], name)]
+            for folder in self.folders:
+                os.mkdir(folder)
+            _write(os.path.join(self.folders[0], "pids.max"), str(PROCESS_CAP))
+        else:
+            self.folders = spare
+            # The peak from this run on.
+            _write(os.path.join(self.folders[1], "memory.max_usage_in_bytes"), "0")
+        self.kills_before = self._kills()
+        limit = str(memory_bytes) if memory_bytes is not None else "-1"
+        # Swap counts too where the kernel accounts it, so that the limit is not moved to swap;
+        # the two are raised or lowered in the order the kernel allows (memsw never below the limit).
+        swap = os.path.join(self.folders[1], "memory.memsw.limit_in_bytes")
+        order = ["memory.limit_in_bytes"] + (["memory.memsw.limit_in_bytes"] if os.path.exists(swap) else [])
+        for name in order if memory_bytes is not None else order[::-1]:
+            try:
+                _write(os.path.join(self.folders[1], name), limit)
+            except OSError:
+                for again in order[::-1]:
+                    _write(os.path.join(self.folders[1], again), limit)
+                break
 
     def procs(self) -> List[str]:
         return [os.path.join(folder, "cgroup.procs") for folder in self.folders]
 
-    def out_of_memory(self) -> bool:
-        """Whether the kernel killed a process of the run for the run's memory."""
+    def _kills(self) -> int:
         try:
             with open(os.path.join(self.folders[1], "memory.oom_control")) as f:
                 for line in f:
                     key, _, value = line.partition(" ")
                     if key == "oom_kill":
-                        return int(value) > 0
-            with open(os.path.join(self.folders[1], "memory.failcnt")) as f:
-                return int(f.read()) > 0
+                        return int(value)
         except (OSError, ValueError):
-            return False
+            pass
+        return 0
+
+    def out_of_memory(self) -> bool:
+        """Whether the kernel killed a process of the run for the run's memory."""
+        return self._kills() > self.kills_before
 
     def peak_kib(self) -> int:
         try:
@@ -225,9 +270,20 @@ class RunGroups:
         except (OSError, ValueError):
             return 0
 
-    def remove(self) -> None:
+    def hand_back(self, emptied: bool) -> None:
+        """Kept for the next run when nothing of this one is left in it, else removed (as it
+        can be: a process that could not be killed keeps its group)."""
+        if emptied:
+            with _spare_lock:
+                _spare.append(self.folders)
+            return
         for folder in self.folders:
             _remove_group(folder)
+
+
+_spare: List[List[str]] = []
+_spare_lock = threading.Lock()
+_group_numbers = itertools.count(1)
 
 
 def _write(path: str, text: str) -> None:
@@ -236,7 +292,12 @@ def _write(path: str, text: str) -> None:
 
 
 def remove_own_groups() -> None:
-    """The judge's own groups, at its end (they are empty once its runs are)."""
+    """The judge's own groups and its spare ones, at its end (they are empty once its runs are)."""
+    with _spare_lock:
+        for folders in _spare:
+            for folder in folders:
+                _remove_group(folder)
+        _spare.clear()
     if _mode is not None and _mode.cgroups is not None:
         for folder in _mode.cgroups:
             _remove_group(folder)

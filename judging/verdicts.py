@@ -9,6 +9,9 @@ and one killed by the file-size limit is an output limit.
 Memory: the limit is an address-space limit, so a refused allocation shows as a crash, not as a
 measure. A crash counts as ML when the peak resident memory reached the limit or the program's
 standard error ends with a runtime's out-of-memory report (std::bad_alloc, MemoryError, ...).
+In the sandbox with control groups (docs/containment.md) the limit holds for the run's processes
+together as well: when the kernel kills one of them for it, the run's peak is its group's, which
+has reached the limit, so the run is ML whatever it did after.
 """
 
 import dataclasses

@@ -7,10 +7,12 @@ machine's speed moves both. The figures are medians over the rounds, in millisec
 time; "over bare" is the median of the rounds' differences. With --threads N, N threads do rounds
 at once, as the judge's -j does; each thread's runs are timed alone.
 
-  python3 bench/judge/run_overhead.py [--repo DIR] [--rounds N] [--threads N] [-- COMMAND ...]
+  python3 bench/judge/run_overhead.py [--repo DIR] [--rounds N] [--threads N] [--contained] [-- COMMAND ...]
 
 --repo names the checkout whose judging package is measured (another revision's worktree, to
 compare with it); the default is this one. COMMAND defaults to /bin/true. Nothing is asserted.
+--contained runs it as a submission's run is made: in the sandbox (JUDGE_SANDBOX=on, or auto where
+bubblewrap runs) or with the supervisor alone (JUDGE_SANDBOX=off), with the clean environment.
 
   python3 bench/judge/run_overhead.py --judge-tests N [--repo DIR] [--rounds N] [--runs R]
 
@@ -43,10 +45,17 @@ def bare(command: List[str], folder: str) -> None:
     os.waitpid(pid, 0)
 
 
-def rounds(runner, command: List[str], folder: str, count: int) -> List[Tuple[float, float]]:
+def rounds(runner, command: List[str], folder: str, count: int, contained: bool = False) -> List[Tuple[float, float]]:
     limits = runner.Limits(wall_seconds=10.0, cpu_seconds=5.0, memory_bytes=1 << 30, output_bytes=1 << 26)
-    request = runner.Request(command=command, cwd=folder, stdout=os.path.join(folder, "run.out"),
-                             stderr=os.path.join(folder, "run.err"), limits=limits)
+    streams = [os.path.join(folder, "run.out"), os.path.join(folder, "run.err")]
+    extra = {}
+    if contained:
+        for path in streams:
+            open(path, "wb").close()
+        extra["contained"] = runner.sandbox.Contained(folder, binds=tuple((path, True) for path in streams),
+                                                      memory_bytes=limits.memory_bytes)
+    request = runner.Request(command=command, cwd=folder, stdout=streams[0], stderr=streams[1], limits=limits,
+                             **extra)
     found = []
     for _ in range(count):
         start = time.perf_counter()
@@ -147,6 +156,8 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=500)
     parser.add_argument("--threads", type=int, default=1)
     parser.add_argument("--judge-tests", type=int, metavar="N")
+    parser.add_argument("--contained", action="store_true", help="a submission's run: the sandbox, or the "
+                        "supervisor alone under JUDGE_SANDBOX=off")
     parser.add_argument("--runs", type=int, default=0, help="with --judge-tests: the runs the N tests add, "
                         "for a checkout whose runner cannot count them")
     parser.add_argument("command", nargs="*", default=["/bin/true"])
@@ -162,11 +173,14 @@ def main() -> int:
         folders = [os.path.join(scratch, str(n)) for n in range(args.threads)]
         for folder in folders:
             os.mkdir(folder)
-        rounds(runner, args.command, folders[0], 20)  # warm-up: page cache, a first build of the runner's parts
+        if args.contained and not hasattr(runner, "sandbox"):
+            sys.exit("run_overhead: --contained: this checkout's runner has no sandbox")
+        # warm-up: page cache, a first build of the runner's parts
+        rounds(runner, args.command, folders[0], 20, args.contained)
         results: List[List[Tuple[float, float]]] = [[] for _ in folders]
 
         def work(n: int) -> None:
-            results[n] = rounds(runner, args.command, folders[n], args.rounds)
+            results[n] = rounds(runner, args.command, folders[n], args.rounds, args.contained)
 
         threads = [threading.Thread(target=work, args=(n,)) for n in range(args.threads)]
         for thread in threads:
@@ -178,7 +192,13 @@ def main() -> int:
     bare_ms = statistics.median(b for b, _ in every) * ms
     run_ms = statistics.median(r for _, r in every) * ms
     over = sorted((r - b) * ms for b, r in every)
-    print("%s, %d rounds x %d threads, %s" % (" ".join(args.command), args.rounds, args.threads, os.path.abspath(args.repo)))
+    how = ""
+    if args.contained:
+        mode = runner.sandbox.mode()
+        how = ", contained: " + ("the sandbox%s" % (" and control groups" if mode.cgroups else "")
+                                 if mode.sandboxed else "the supervisor alone")
+    print("%s, %d rounds x %d threads%s, %s" % (" ".join(args.command), args.rounds, args.threads, how,
+                                                os.path.abspath(args.repo)))
     print("bare %.3f ms  runner.run %.3f ms  over bare: median %.3f ms, 90th percentile %.3f ms"
           % (bare_ms, run_ms, statistics.median(over), over[int(len(over) * 0.9)]))
     return 0
