@@ -8,7 +8,7 @@ answer validators, include/default/ and the time limit the format infers.
 Every rule is checked before anything is built and every problem listed, as for legacy: unknown
 keys, missing required ones, values of the wrong kind. Where the format leaves room, BAPCtools'
 reading is followed (docs/format-2025-09.md lists those choices). What the judge does not run yet
-(interactive, multi-pass and submit-answer problems, a static validator, a test's own args or
+(multi-pass and submit-answer problems, a static validator, a test's own args or
 .files) refuses the package with a line that says so, never judged as if it were absent.
 """
 
@@ -29,7 +29,7 @@ PROBLEM_KEYS = {"problem_format_version", "type", "name", "uuid", "version", "cr
 REQUIRED_KEYS = ("problem_format_version", "name", "uuid")
 TYPES = ("pass-fail", "scoring", "multi-pass", "interactive", "submit-answer")
 INCOMPATIBLE = [("pass-fail", "scoring"), ("multi-pass", "submit-answer"), ("interactive", "submit-answer")]
-NOT_JUDGED = ("multi-pass", "interactive", "submit-answer")
+NOT_JUDGED = ("multi-pass", "submit-answer")
 LICENSES = ("unknown", "public domain", "cc0", "cc by", "cc by-sa", "educational", "permission")
 # The "typical system defaults" of the format's tables, which are BAPCtools' defaults too.
 LIMIT_DEFAULTS = {"memory": 2048, "output": 8, "code": 128, "compilation_time": 60, "compilation_memory": 2048,
@@ -693,13 +693,22 @@ def read(root: str) -> Package:
     submissions = _submissions(root, expectations, languages_of, found)
     if os.path.isfile(os.path.join(root, ".timelimit")):
         found.warnings.append(".timelimit: a file of the legacy format; 2025-09 reads limits time_limit; skipped")
+    interactive = "interactive" in types
+    if interactive and not output_validators:
+        problems.append("problem.yaml: an interactive problem needs its interactor in output_validator/")
+    if interactive and validation_cases and any(case.name.split("/")[0] in ("invalid_output", "valid_output")
+                                                for case in validation_cases):
+        problems.append("data/invalid_output and data/valid_output are for non-interactive problems")
     if problems:
         raise PackageError(problems)
     validation = ["custom", "score"] if scoring and output_validators else ["custom"] if output_validators \
         else ["default"]
+    if interactive:
+        validation.append("interactive")
     pkg = Package(root, os.path.basename(root), scoring, validation, [], "max", limits, time_limit, data,
                   input_validators, output_validators, None, submissions, found.warnings)
-    return dataclasses.replace(pkg, format=VERSION, expectations=expectations, validation_cases=validation_cases,
+    return dataclasses.replace(pkg, format=VERSION, interactive=interactive, expectations=expectations,
+                               validation_cases=validation_cases,
                                answer_validators=answer_validators, time_resolution=resolution,
                                fixed_time_source="problem.yaml limits time_limit")
 

@@ -273,7 +273,8 @@ def validation_cases(pkg: Package, tests: List[TestCase]) -> List[Tuple[str, Tes
         kind = case.name.split("/", 1)[0]
         cases.append(("refused input" if kind == "invalid_input" else
                       "refused output" if kind == "invalid_output" else "accepted output", case))
-    return cases + [("accepted output", t) for t in tests if t.config.get("output")]
+    # An interactive problem's .out is no output (the format checks it only for the others).
+    return cases + [("accepted output", t) for t in tests if t.config.get("output") and not pkg.interactive]
 
 
 def check_validation_case(pkg: Package, tools: Tools, runs: str, case: Tuple[str, TestCase]) -> Optional[str]:

@@ -54,3 +54,15 @@ def files():
         "submissions/run_time_error/crashes.cpp": "#include <cstdio>\nint main() { int n; std::scanf(\"%d\", &n);"
                                                   " volatile int* p = nullptr; return *p + n; }\n",
     }
+
+
+def files_2025():
+    """The same problem in the format's 2025-09 version: its type, one output_validator/."""
+    tree = files()
+    tree["problem.yaml"] = ("problem_format_version: 2025-09\ntype: interactive\nname: Guess the Number\n"
+                            "uuid: 0f6b3c2e-8d41-4c8a-9f2e-7a5d1b9c4e60\n"
+                            "credits: Åsa Lindqvist\nlicense: cc by-sa\nrights_owner: Nordic Autumn Cup jury\n")
+    for path in [p for p in tree if p.startswith("output_validators/guess/")]:
+        tree["output_validator/" + path.rsplit("/", 1)[1]] = tree.pop(path)
+    tree["statement/problem.en.tex"] = tree.pop("problem_statement/problem.en.tex")
+    return tree
