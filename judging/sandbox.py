@@ -181,8 +181,9 @@ def _cgroups() -> Optional[Tuple[str, str]]:
     else None: the runs then have no cap on their processes and a memory limit per process."""
     made: List[str] = []
     for controller in ("pids", "memory"):
-        base = os.path.join(_CGROUP_ROOT, controller)
-        folder = os.path.join(base, _own_group(controller), "judge-%d" % os.getpid())
+        base = os.path.join(_CGROUP_ROOT, controller, _own_group(controller))
+        _remove_stale(base)
+        folder = os.path.join(base, "judge-%d" % os.getpid())
         try:
             os.mkdir(folder)
         except FileExistsError:
@@ -193,6 +194,26 @@ def _cgroups() -> Optional[Tuple[str, str]]:
             return None
         made.append(folder)
     return made[0], made[1]
+
+
+def _remove_stale(base: str) -> None:
+    """The empty groups of judges that were killed before they could remove theirs."""
+    try:
+        names = os.listdir(base)
+    except OSError:
+        return
+    for name in names:
+        number = name[len("judge-"):]
+        if not name.startswith("judge-") or not number.isdigit() or os.path.exists("/proc/" + number):
+            continue
+        folder = os.path.join(base, name)
+        try:
+            for run in os.listdir(folder):
+                if run.startswith("run-"):
+                    _remove_group(os.path.join(folder, run))
+        except OSError:
+            continue
+        _remove_group(folder)
 
 
 def _own_group(controller: str) -> str:
