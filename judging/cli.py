@@ -37,6 +37,7 @@ work folder, when the run has made it); never with 1, which means what the packa
 """
 
 import argparse
+import contextlib
 import math
 import os
 import re
@@ -47,10 +48,10 @@ import traceback
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 sys.path[0] = ROOT  # the modules are imported as judging.*, never by their bare names
 
-from judging import orvels, project_build  # noqa: E402
+from judging import orvels, project_build, stopping  # noqa: E402
 from judging.console import Console  # noqa: E402
 from judging.errors import SetupError  # noqa: E402
-from judging.work import WORK_MARKER, check_work_folder, fresh_work_folder  # noqa: E402
+from judging.work import WORK_MARKER, check_work_folder, fresh_work_folder, lock  # noqa: E402
 
 MIB = 1 << 20
 # The largest byte count that a resource limit takes here: the kernel's rlim_t is 64 bits, all
@@ -188,13 +189,15 @@ def orvels_run(args, console):
     from judging import pipeline
     work = os.path.abspath(args.work)
     check_work_folder(work)
+    held = lock(work)  # for the whole run: a second judge on the folder is refused, never emptied under it
     programs = orvels_programs(args, console)
     fresh_work_folder(work)
     console.progress("making the tests")
     pkg = orvels.package(programs, work)
     options = options_of(args, {name: float(score) for name, score in args.expected.items()},
                          os.path.join(work, "build"))
-    return pipeline.judge(pkg, options, console)
+    with held:
+        return pipeline.judge(pkg, options, console)
 
 
 def package_run(args, console):
@@ -204,8 +207,13 @@ def package_run(args, console):
     work = os.path.abspath(args.work)
     build = os.path.abspath(args.build_dir) if args.build_dir else os.path.join(work, "build")
     options = options_of(args, pipeline.expected_scores(pkg, args.expect), build)
-    pipeline.prepare_work(options)
-    return pipeline.judge(pkg, options, console)
+    check_work_folder(work)
+    with contextlib.ExitStack() as held:
+        held.enter_context(lock(work))
+        if options.build != os.path.join(work, "build"):
+            held.enter_context(lock(build))  # a build folder is emptied too, by --rebuild
+        pipeline.prepare_work(options)
+        return pipeline.judge(pkg, options, console)
 
 
 def export_run(args, console):
@@ -257,6 +265,7 @@ def internal_error(work, console):
 def main(argv):
     console = Console()
     work = None
+    stopping.install()  # SIGINT and SIGTERM stop every run at once, then end the judge with 130 or 143
     try:
         args = parse_args(argv)
         work = os.path.abspath(args.work)
@@ -269,11 +278,11 @@ def main(argv):
         console.done()
         print("judge: " + str(error), file=sys.stderr)
         return 2
-    except KeyboardInterrupt:
+    except KeyboardInterrupt as stop:
         # The runs were stopped by their supervisors, which clean up before they end.
         console.done()
-        print("judge: interrupted", file=sys.stderr)
-        return 130
+        print(stopping.message(stop), file=sys.stderr)
+        return stopping.exit_code(stop)
     except Exception:
         return internal_error(work, console)
 
