@@ -205,9 +205,13 @@ def _judge(pkg: Package, options: Options, pool: Pool, console: Console) -> int:
             if tools.answers_by is None else None
         invalid = [r for r in (f.result() for f in validating) if r]
         if invalid:
+            # Nothing more runs: the timing runs and the self-test beside them are stopped where
+            # they are (a run of up to the provisional limit need not be waited for) and removed.
             pool.stop()
-            for future in (timing or StartedTiming([], {})).futures.values():
-                future.cancel()
+            runner.stop_all()
+            started = timing or StartedTiming([], {})
+            for submission in started.accepted:
+                _drop_runs(submission, [started.futures[submission.name, t.name] for t in tests], tests, options)
             console.done()
             return report.print_invalid(invalid, len(tests))
         if tools.answers_by is not None:
@@ -455,6 +459,14 @@ def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase
     """The validators tried on bad input and junk output: findings, warnings unless --strict."""
     scratch = os.path.join(options.work, "selftest")
     os.makedirs(scratch, exist_ok=True)
+    try:
+        _self_test(pkg, options, tools, tests, pool, report, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def _self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase], pool: Pool, report: Report,
+               scratch: str) -> None:
     findings = selftest.run([(t.name, functools.partial(_read, t.input)) for t in tests],
                             lambda path: validation.accepts(path, tools.validators, tests, scratch),
                             pool.map_in_order, scratch, batch=options.jobs)
@@ -470,7 +482,6 @@ def self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCase
 
         report.self_test_output = selftest.output_findings([(t.name, t.answer) for t in tests], check_output,
                                                            scratch, pool.map_in_order, interactive=pkg.interactive)
-    shutil.rmtree(scratch, ignore_errors=True)
 
 
 def _read(path: str) -> bytes:
@@ -583,13 +594,28 @@ def _score(submission: Program, tests: List[TestCase], futures: Dict[Tuple[str, 
         return run
 
     final = tools.scorer.total(submission, run_of, submission_folder(options, submission))
-    unused = [futures[submission.name, t.name] for t in tests if t.name not in asked]
-    for future in unused:
-        future.cancel()
-    for future in unused:
-        if not future.cancelled():
-            _remove_run(future.result().folder, submission_folder(options, submission))
+    unused = [t for t in tests if t.name not in asked]
+    _drop_runs(submission, [futures[submission.name, t.name] for t in unused], unused, options)
     return final, [asked[t.name] for t in tests if t.name in asked]
+
+
+def _drop_runs(submission: Program, futures: List["concurrent.futures.Future[TestRun]"], tests: List[TestCase],
+               options: Options) -> None:
+    """The runs of these tests, which no verdict needs, stopped where they wait and left without a
+    trace where they ran: every one waited for first (a run's own failure says nothing of a run no
+    verdict needs), then the folders removed, a timing run's too, so that what is left does not
+    depend on which of them had started."""
+    for future in futures:
+        future.cancel()
+    for future in futures:
+        if not future.cancelled():
+            try:
+                future.result()
+            except Exception:  # noqa: BLE001 - a run no verdict needs
+                pass
+    top = submission_folder(options, submission)
+    for test in tests:
+        _remove_run(os.path.join(top, test.name.replace("/", os.sep)), top)
 
 
 def _remove_run(folder: str, top: str) -> None:
