@@ -18,11 +18,12 @@ time is TL, one that crashed RE (ML, OL as for any run); else the interactor's v
 
 import dataclasses
 import os
+import tempfile
 import threading
 import time
 from typing import List, Optional, Tuple
 
-from judging import check, languages, runner, verdicts
+from judging import check, languages, runner, sandbox, verdicts
 from judging.package import Program, TestCase
 from judging.test_run import TestRun
 from judging.verdicts import Ruling, Verdict
@@ -94,17 +95,24 @@ def run_test(submission: Program, command: List[str], test: TestCase, folder: st
     from_submission = os.path.join(folder, "from_submission")
     for fifo in (to_submission, from_submission):
         os.mkfifo(fifo, 0o600)
-    feedback = os.path.join(folder, "feedback")
-    os.mkdir(feedback)
+    stderr = os.path.join(folder, "stderr")
+    open(stderr, "wb").close()
+    # The interactor's feedback folder is outside the run's folder while the two run: what the
+    # submission writes can never be read as feedback (in the sandbox it cannot reach it at all).
+    feedback = tempfile.mkdtemp(prefix=".feedback-", dir=os.path.dirname(folder))
     run_limits, side_env = limits, None
     if submission.language in languages.WITHOUT_ADDRESS_SPACE_LIMIT and limits.memory_bytes is not None:
         # As for any run: the heap is bounded to the limit, and the verdict holds the peak to it.
         run_limits = dataclasses.replace(limits, memory_bytes=None)
-        side_env = dict(os.environ, JUDGE_MEMORY_MIB=str(limits.memory_bytes // MIB))
+        side_env = {"JUDGE_MEMORY_MIB": str(limits.memory_bytes // MIB)}
+    # The submission sees its folder with the two pipes and its standard error in it, in the
+    # sandbox where there is one, with the clean environment in either mode.
+    contained = sandbox.Contained(folder, binds=((to_submission, False), (from_submission, True), (stderr, True)),
+                                  memory_bytes=limits.memory_bytes)
     interactor_env = dict(os.environ, JUDGE_TO_SUBMISSION=to_submission, JUDGE_FROM_SUBMISSION=from_submission)
     requests = [
         runner.Request(command=command, cwd=folder, stdin=to_submission, stdout=from_submission,
-                       stderr=os.path.join(folder, "stderr"), limits=run_limits, env=side_env),
+                       stderr=stderr, limits=run_limits, env=side_env, contained=contained),
         runner.Request(command=["/bin/sh", "-c", JOINED] + interactor.command +
                        [test.input, test.answer, feedback + os.sep] + interactor.flags,
                        cwd=feedback, stdout=os.path.join(folder, "interactor.stdout"),
@@ -124,6 +132,9 @@ def run_test(submission: Program, command: List[str], test: TestCase, folder: st
     assert ours is not None and theirs is not None
     for fifo in (to_submission, from_submission):
         verdicts.clear(fifo)
+    verdicts.clear(os.path.join(folder, "feedback"))
+    os.rename(feedback, os.path.join(folder, "feedback"))
+    feedback = os.path.join(folder, "feedback")
     verdict = ruling(ours.outcome, limits, theirs.outcome, theirs.ended <= ours.ended,
                      verdicts.tail(os.path.join(folder, "stderr")))
     message = _message(feedback, folder)
