@@ -25,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import time
+from typing import List
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from packages import MARKER, left_behind, sum_package, write_tree  # noqa: E402
@@ -212,7 +213,7 @@ SUPERVISOR_SIGNALS = [
 
 def supervisors_above(pid):
     """[the one the judge started, the inner one] of the supervisor above a process of a run."""
-    chain = []
+    chain: List[int] = []
     while pid > 1 and len(chain) < 2:
         with open("/proc/%d/stat" % pid) as f:
             pid = int(f.read().rsplit(")", 1)[1].split()[1])

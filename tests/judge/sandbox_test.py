@@ -201,7 +201,7 @@ def cli_has(word: str) -> bool:
 def stopping(args) -> List[str]:
     """SIGTERM to the judge's pid alone, while a run sleeps in a session of its own."""
     if not cli_has("stopping.install"):
-        print("skipped: SIGTERM to the judge: the command line does not install judging/stopping.py")
+        print("SIGTERM to the judge: skipped: the command line does not install judging/stopping.py")
         return []
     failures = []
     package = os.path.join(args.scratch, "stopped")
@@ -235,7 +235,7 @@ def stopping(args) -> List[str]:
 def second_judge(args) -> List[str]:
     """A second judge on the work folder of one that is running is refused; the first goes on."""
     if not cli_has("lock("):
-        print("skipped: a second judge on a work folder: the command line takes no lock")
+        print("a second judge on a work folder: skipped: the command line takes no lock")
         return []
     package = os.path.join(args.scratch, "twice")
     write_tree(package, sum_package({"submissions/accepted/slow.py": "import time\ntime.sleep(2)\n"
@@ -270,9 +270,9 @@ def main() -> None:
                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
         modes.insert(0, "on")
     else:
-        print("skipped: the sandbox's half: bubblewrap cannot run here")
+        print("the sandbox's half: skipped: bubblewrap cannot run here")
     if not fork_bomb_capped():
-        print("skipped: the fork bomb: no control group caps a run's processes here")
+        print("the fork bomb: skipped: no control group caps a run's processes here")
     failures = []
     for mode in modes:
         failures += table(args, mode)
