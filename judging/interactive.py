@@ -84,7 +84,8 @@ def _release(*fifos: str) -> None:
 
 def _run_side(request: runner.Request, results: List[Optional[Side]], index: int) -> None:
     outcome = runner.run(request)
-    results[index] = Side(outcome, time.monotonic())
+    # When the program ended, as its supervisor saw it; when the report came, where it gave none.
+    results[index] = Side(outcome, outcome.ended_at or time.monotonic())
 
 
 def run_test(submission: Program, command: List[str], test: TestCase, folder: str, limits: runner.Limits,

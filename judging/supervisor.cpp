@@ -58,7 +58,7 @@ extern char** environ;
 namespace {
 
 // The report's form; the judge checks it at its first use of a supervisor binary.
-constexpr const char* kVersion = "judge-supervisor 2";
+constexpr const char* kVersion = "judge-supervisor 3";
 // How long a process keeps killing what is below it before it gives up on a stubborn one (one in
 // uninterruptible sleep); the supervisor reports those as left behind.
 constexpr double kCleanUpSeconds = 2.0;
@@ -439,6 +439,7 @@ int supervise(const Request& request) {
     while (wait4(program, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     double wall = now() - start;
+    double ended = start + wall;
     kill(-program, SIGKILL);  // the program's own group, whatever is still in it
     double cpu = seconds_of(usage);
     int left = kill_the_rest(kCleanUpSeconds, &cpu);
@@ -453,10 +454,14 @@ int supervise(const Request& request) {
         }
         close(status_pipe[0]);
         int inner_status = 0;
+        double inner_ended = 0.0;
         if (said.compare(0, 2, "E ") == 0) {
             if (error.empty()) error = said.substr(2);
-        } else if (std::sscanf(said.c_str(), "S %d", &inner_status) == 1) {
-            status = inner_status;
+        } else {
+            int got = std::sscanf(said.c_str(), "S %d %lf", &inner_status, &inner_ended);
+            if (got >= 1) status = inner_status;
+            // The program ended when the namespace's init reaped it, before the sandbox came down.
+            if (got == 2) ended = inner_ended;
         }
     }
 
@@ -467,11 +472,12 @@ int supervise(const Request& request) {
     if (fields >= 2) std::snprintf(identity, sizeof identity, "%llu:%llu", device, inode);
     if (fields < 3) before_exec = 0.0;
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "exit_code=%s signal=%s cpu_seconds=%.6f wall_seconds=%.6f peak_memory_kib=%ld "
-                  "wall_capped=%d stdout_identity=%s left_behind=%d start_error=",
-                  exit_code, signal_number, std::max(0.0, cpu - before_exec), wall,
-                  static_cast<long>(usage.ru_maxrss), capped ? 1 : 0, identity, left);
+    std::snprintf(
+        line, sizeof line,
+        "exit_code=%s signal=%s cpu_seconds=%.6f wall_seconds=%.6f ended_at=%.6f "
+        "peak_memory_kib=%ld wall_capped=%d stdout_identity=%s left_behind=%d start_error=",
+        exit_code, signal_number, std::max(0.0, cpu - before_exec), wall, ended,
+        static_cast<long>(usage.ru_maxrss), capped ? 1 : 0, identity, left);
     std::string report = line + (error.empty() ? std::string("-") : percent_encoded(error)) + "\n";
     write_all(STDOUT_FILENO, report.data(), report.size());
     return 0;
@@ -500,8 +506,8 @@ int inner(char** command) {
         if (ended < 0 && errno == EINTR) continue;
         if (ended < 0) return 1;
         if (ended == program) {
-            char line[32];
-            int size = std::snprintf(line, sizeof line, "S %d", status);
+            char line[64];
+            int size = std::snprintf(line, sizeof line, "S %d %.6f", status, now());
             write_all(kStatusFd, line, static_cast<size_t>(size));
             return 0;
         }
