@@ -56,7 +56,7 @@ _FLAGS = ["-std=c++17", "-O2"]
 # copying its libraries. A machine without the static C library gets the plain link.
 _LINKS: List[List[str]] = [["-static"], []]
 # What a supervisor of the report's form says to --version (supervisor.cpp's kVersion).
-_VERSION = b"judge-supervisor 2\n"
+_VERSION = b"judge-supervisor 3\n"
 # Where g++ is looked for when the caller's PATH has none: the judge's launcher adds these too.
 _SYSTEM_PATH = "/usr/local/bin:/usr/bin:/bin"
 _FAILED = "the supervisor failed"
@@ -95,6 +95,9 @@ class Outcome:
     start_error: Optional[str]  # the program could not be started at all
     stdout_identity: Optional[List[int]]  # (device, inode) of the file the program was given
     left_behind: int  # processes that could not be killed in time
+    # When the program ended (was reaped), on the monotonic clock that time.monotonic() reads: two
+    # runs at once are ordered by it (an interactive run's two sides), not by when their reports came.
+    ended_at: float = 0.0
 
     def ended_normally(self) -> bool:
         return self.start_error is None and not self.wall_capped and self.signal is None and self.exit_code == 0
@@ -271,7 +274,7 @@ def _limit_word(value: int) -> str:
     return "inf" if value == _INFINITY else str(value)
 
 
-_FIELDS = {"exit_code", "signal", "cpu_seconds", "wall_seconds", "peak_memory_kib", "wall_capped",
+_FIELDS = {"exit_code", "signal", "cpu_seconds", "wall_seconds", "ended_at", "peak_memory_kib", "wall_capped",
            "stdout_identity", "left_behind", "start_error"}
 
 
@@ -296,6 +299,7 @@ def _parsed(report: bytes) -> Optional[Outcome]:
             start_error=None if words["start_error"] == "-" else unquote(words["start_error"], errors="replace"),
             stdout_identity=identity,
             left_behind=int(words["left_behind"]),
+            ended_at=float(words["ended_at"]),
         )
     except ValueError:
         return None
