@@ -293,7 +293,7 @@ def bad_supervisors(args):
          "judge: the run supervisor JUDGE_SUPERVISOR=%s cannot be started: No such file or directory\n" % absent),
         ("another program", args.judge, other,
          "judge: JUDGE_SUPERVISOR=%s is not the judge's run supervisor: --version gives exit 0 and "
-         "'usage: other-program FILE\\n', not 'judge-supervisor 2\\n'\n" % other),
+         "'usage: other-program FILE\\n', not 'judge-supervisor 3\\n'\n" % other),
         ("not compiling", os.path.join(copy, "judge"), None,
          "judge: the run supervisor (judging/supervisor.cpp) could not be built:\n"),
     ]
