@@ -3,18 +3,25 @@
 sides joined by pipes as processes (a guessing game whose interactor and submissions are short
 Python programs): each ends with its verdict, within its caps, and nothing is left running.
 
-Usage: interactive_test.py --judge PATH --bin DIR --scratch DIR (--judge and --bin are not used).
+Then ./judge on the guessing game as a package (interactive_package.py), in the legacy format and
+in 2025-09: every submission what its folder claims, exit 0.
+
+Usage: interactive_test.py --judge PATH --bin DIR --scratch DIR (--bin is not used).
 """
 
 import argparse
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from judging import interactive, runner  # noqa: E402
+import interactive_package  # noqa: E402
+from packages import line_of, write_tree  # noqa: E402
 from judging.package import Program, TestCase  # noqa: E402
 
 LIMITS = runner.Limits(wall_seconds=3.0, cpu_seconds=1.0, memory_bytes=1 << 30, output_bytes=1 << 23)
@@ -137,16 +144,43 @@ def runs(scratch):
     return failures
 
 
+# (submission, the verdict's start in the judge's table)
+JUDGED = [("accepted/halving.cpp", "AC"), ("wrong_answer/wrong_half.cpp", "WA"),
+          ("time_limit_exceeded/never_asks.py", "TL"), ("time_limit_exceeded/spins.cpp", "TL"),
+          ("run_time_error/crashes.cpp", "RE (signal 11)")]
+
+
+def packages(judge, scratch):
+    failures = []
+    for version, files in (("legacy", interactive_package.files()), ("2025-09", interactive_package.files_2025())):
+        package = os.path.join(scratch, "guess-" + version)
+        shutil.rmtree(package, ignore_errors=True)
+        write_tree(package, files)
+        done = subprocess.run([judge, package, "--work", os.path.join(scratch, "work-" + version)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        out = done.stdout.decode()
+        for name, verdict in JUDGED:
+            cells = line_of(out, name).split()
+            if cells[1:2] != [verdict.split()[0]] or not line_of(out, name).endswith(" ok") or verdict not in out:
+                failures.append("%s: %s: want %s and ok, got %r" % (version, name, verdict, line_of(out, name)))
+        if done.returncode != 0:
+            failures.append("%s: exit %d:\n%s%s" % (version, done.returncode, out, done.stderr.decode()))
+    if left_behind():
+        failures.append("processes of the packages' runs left behind: %s" % left_behind())
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--judge")
     parser.add_argument("--bin")
     parser.add_argument("--scratch", required=True)
     args = parser.parse_args()
-    failures = rulings() + runs(os.path.join(args.scratch, "runs"))
+    failures = rulings() + runs(os.path.join(args.scratch, "runs")) + packages(os.path.abspath(args.judge),
+                                                                                args.scratch)
     for failure in failures:
         print("FAILED: " + failure)
-    print("%d passed, %d failed" % (len(RULINGS) + len(RUNS) + 1 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (len(RULINGS) + len(RUNS) + 2 - len(failures), len(failures)))
     return 1 if failures else 0
 
 
