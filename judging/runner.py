@@ -142,13 +142,13 @@ def run(request: Request) -> Outcome:
             command = [mode.bwrap] + sandbox.mounts(contained) + ["--as-pid-1", "--", argv[0], "--inner", "--"] \
                 + command
             argv.append("--nested")
-            if mode.cgroups is not None:
-                try:
-                    groups = sandbox.RunGroups(mode.cgroups, request.contained.memory_bytes)
-                except OSError as error:
-                    return _failed("its control groups could not be made: %s" % error.strerror)
-                for procs in groups.procs():
-                    argv += ["--join", procs]
+        if mode.cgroups is not None:
+            try:
+                groups = sandbox.RunGroups(mode.cgroups, request.contained.memory_bytes)
+            except OSError as error:
+                return _failed("its control groups could not be made: %s" % error.strerror)
+            for procs in groups.procs():
+                argv += ["--join", procs]
     argv += ["--"] + command
     outcome = _failed()
     try:

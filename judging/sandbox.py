@@ -2,8 +2,8 @@
 the run as a whole where the judge may make them. docs/containment.md says what each mode holds.
 
 JUDGE_SANDBOX chooses: "on" (refused, with the reason, where bwrap cannot run), "off" (the
-supervisor alone, as before), or "auto", the default: on where bwrap runs, else off, and the judge
-says so once on standard error.
+supervisor alone, as before), or "auto", the default: on where bwrap runs, else the supervisor and
+the control groups where the judge may make them, and the judge says so once on standard error.
 
 In the sandbox the program is the init's child in a PID namespace of its own (when it ends, every
 process of the run ends with it, and the init reaps them all, so their CPU time is the run's), in
@@ -88,10 +88,13 @@ def _found() -> Mode:
     if why is not None:
         if asked == "on":
             raise SetupError("JUDGE_SANDBOX=on, but runs cannot be sandboxed: " + why)
-        sys.stderr.write("judge: runs are not sandboxed (%s); each run is contained by its supervisor "
-                         "alone (docs/containment.md)\n" % why)
+        # The control groups hold all the same where the judge may make them: a fork bomb is
+        # still a verdict of its run, and the memory limit the whole run's.
+        groups = _cgroups()
+        sys.stderr.write("judge: runs are not sandboxed (%s); each run is contained by its supervisor%s "
+                         "(docs/containment.md)\n" % (why, " and control groups" if groups else " alone"))
         sys.stderr.flush()
-        return Mode(False, None, None)
+        return Mode(False, None, groups)
     return Mode(True, bwrap, _cgroups())
 
 
