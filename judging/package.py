@@ -122,6 +122,7 @@ class Package:
     io_files: Optional[Tuple[str, str]] = None  # a submission's input and output files, else its streams
     layout: str = "summary"  # the report: one line per submission, or "grid", a verdict per test
     interactive: bool = False  # the output validator talks with the submission as it runs (judging/interactive.py)
+    multi_pass: bool = False  # the submission runs again on the input its validator leaves (judging/multipass.py)
     # What the 2025-09 version adds (judging/package_2025.py); the legacy reading leaves the defaults.
     format: str = "legacy"
     expectations: Optional[Any] = None  # package_2025.Expectations: submissions.yaml's rules

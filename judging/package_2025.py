@@ -8,7 +8,7 @@ answer validators, include/default/ and the time limit the format infers.
 Every rule is checked before anything is built and every problem listed, as for legacy: unknown
 keys, missing required ones, values of the wrong kind. Where the format leaves room, BAPCtools'
 reading is followed (docs/format-2025-09.md lists those choices). What the judge does not run yet
-(multi-pass and submit-answer problems, a static validator, a test's own args or
+(submit-answer and interactive multi-pass problems, a static validator, a test's own args or
 .files) refuses the package with a line that says so, never judged as if it were absent.
 """
 
@@ -29,7 +29,7 @@ PROBLEM_KEYS = {"problem_format_version", "type", "name", "uuid", "version", "cr
 REQUIRED_KEYS = ("problem_format_version", "name", "uuid")
 TYPES = ("pass-fail", "scoring", "multi-pass", "interactive", "submit-answer")
 INCOMPATIBLE = [("pass-fail", "scoring"), ("multi-pass", "submit-answer"), ("interactive", "submit-answer")]
-NOT_JUDGED = ("multi-pass", "submit-answer")
+NOT_JUDGED = ("submit-answer",)
 LICENSES = ("unknown", "public domain", "cc0", "cc by", "cc by-sa", "educational", "permission")
 # The "typical system defaults" of the format's tables, which are BAPCtools' defaults too.
 LIMIT_DEFAULTS = {"memory": 2048, "output": 8, "code": 128, "compilation_time": 60, "compilation_memory": 2048,
@@ -282,6 +282,8 @@ def _limits(given: Any, multi_pass: bool, found: Findings) -> Tuple[Dict[str, fl
                                       "skipped")
             elif not _positive(value, True) or value < 2:
                 problems.append("%s must be an integer of at least 2" % where)
+            else:
+                limits["validation_passes"] = int(value)
         elif key not in LIMIT_DEFAULTS:
             problems.append("problem.yaml: unknown limit %r" % key)
         elif not _positive(value, True):
@@ -694,11 +696,19 @@ def read(root: str) -> Package:
     if os.path.isfile(os.path.join(root, ".timelimit")):
         found.warnings.append(".timelimit: a file of the legacy format; 2025-09 reads limits time_limit; skipped")
     interactive = "interactive" in types
+    multi_pass = "multi-pass" in types
+    if multi_pass and interactive:
+        problems.append("problem.yaml: type interactive and multi-pass: interactive multi-pass problems are not "
+                        "judged here yet")
+    if multi_pass and not output_validators:
+        problems.append("problem.yaml: a multi-pass problem needs its output validator in output_validator/, which "
+                        "writes the next pass's input")
     if interactive and not output_validators:
         problems.append("problem.yaml: an interactive problem needs its interactor in output_validator/")
-    if interactive and validation_cases and any(case.name.split("/")[0] in ("invalid_output", "valid_output")
-                                                for case in validation_cases):
-        problems.append("data/invalid_output and data/valid_output are for non-interactive problems")
+    if (interactive or multi_pass) and validation_cases and any(
+            case.name.split("/")[0] in ("invalid_output", "valid_output") for case in validation_cases):
+        problems.append("data/invalid_output and data/valid_output are for problems neither interactive nor "
+                        "multi-pass")
     if problems:
         raise PackageError(problems)
     validation = ["custom", "score"] if scoring and output_validators else ["custom"] if output_validators \
@@ -707,7 +717,8 @@ def read(root: str) -> Package:
         validation.append("interactive")
     pkg = Package(root, os.path.basename(root), scoring, validation, [], "max", limits, time_limit, data,
                   input_validators, output_validators, None, submissions, found.warnings)
-    return dataclasses.replace(pkg, format=VERSION, interactive=interactive, expectations=expectations,
+    return dataclasses.replace(pkg, format=VERSION, interactive=interactive, multi_pass=multi_pass,
+                               expectations=expectations,
                                validation_cases=validation_cases,
                                answer_validators=answer_validators, time_resolution=resolution,
                                fixed_time_source="problem.yaml limits time_limit")

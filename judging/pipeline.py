@@ -24,7 +24,8 @@ import os
 import shutil
 from typing import Any, Callable, Dict, List, Optional, Tuple
 
-from judging import build, check, grade, interactive, limits, protocols, runner, scoring, selftest, validation, verdicts
+from judging import (build, check, grade, interactive, limits, multipass, protocols, runner, scoring, selftest,
+                     validation, verdicts)
 from judging.console import Console
 from judging.errors import JudgeFault, SetupError
 from judging.package import PREBUILT, Group, Package, Program, TestCase
@@ -278,7 +279,8 @@ def validation_cases(pkg: Package, tests: List[TestCase]) -> List[Tuple[str, Tes
         cases.append(("refused input" if kind == "invalid_input" else
                       "refused output" if kind == "invalid_output" else "accepted output", case))
     # An interactive problem's .out is no output (the format checks it only for the others).
-    return cases + [("accepted output", t) for t in tests if t.config.get("output") and not pkg.interactive]
+    return cases + [("accepted output", t) for t in tests
+                    if t.config.get("output") and not (pkg.interactive or pkg.multi_pass)]
 
 
 def check_validation_case(pkg: Package, tools: Tools, runs: str, case: Tuple[str, TestCase]) -> Optional[str]:
@@ -435,6 +437,11 @@ def run_one(pkg: Package, options: Options, tools: Tools, submission: Program, t
     run_limits = submission_limits(pkg, options, submission, seconds)
     if pkg.interactive:
         return interactive.run_test(submission, built.command, test, folder, run_limits, _interactor(pkg, tools, test))
+    if pkg.multi_pass:
+        talk = _interactor(pkg, tools, test)
+        return multipass.run_test(submission, built.command, test, folder, run_limits,
+                                  check.ValidatorRun(talk.command, talk.flags, talk.limits),
+                                  int(pkg.limits.get("validation_passes", 2)), talk.custom_score)
     return run_test(submission, built.command, test, folder, run_limits, files_of(pkg), checker_for(pkg, tools))
 
 
@@ -481,7 +488,8 @@ def _self_test(pkg: Package, options: Options, tools: Tools, tests: List[TestCas
             return checker(test, output, folder).verdict
 
         report.self_test_output = selftest.output_findings([(t.name, t.answer) for t in tests], check_output,
-                                                           scratch, pool.map_in_order, interactive=pkg.interactive)
+                                                           scratch, pool.map_in_order,
+                                                           interactive=pkg.interactive or pkg.multi_pass)
 
 
 def _read(path: str) -> bytes:
