@@ -174,6 +174,9 @@ CASES = [
 ]
 
 
+WITHOUT_SANDBOX = {"a submission the judge cannot start again"}
+
+
 def row_of(out, name):
     """(verdict, score, mark) of the submission's row, or None."""
     line = next((line for line in out.splitlines() if line.split()[:1] == [name]), None)
@@ -189,7 +192,10 @@ def check_case(args, name, files, extra, want_code, rows, lines):
     package = os.path.join(args.scratch, name.replace(" ", "-"))
     tree = sum_package({}, files)
     write_tree(package, {path: text for path, text in tree.items() if text is not None})
-    code, out, err, _, work = run_judge(args, package, *extra)
+    # A submission that deletes its own program can do so only outside the sandbox, whose view
+    # of the program is read-only.
+    env = dict(os.environ, JUDGE_SANDBOX="off") if name in WITHOUT_SANDBOX else None
+    code, out, err, _, work = run_judge(args, package, *extra, env=env)
     failures = []
     for row, (verdict, score, mark) in rows.items():
         got = row_of(out, row)

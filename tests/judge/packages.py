@@ -92,12 +92,15 @@ VERDICT_SUBMISSIONS = {
     # Leaves a child in a session of its own, holding the output, then answers wrongly.
     "submissions/wrong_answer/escapes.py":
         "import os\nos.system(\"setsid sh -c 'exec sleep %s' &\")\nprint(-1)\n" % MARKER,
-    # Replaces its output by a link to the answer of the test it is given.
+    # Replaces its output by a link to the answer of the test it is given (the package's path is
+    # written in, where the package is written). In the sandbox it sees no package, and its output
+    # cannot be replaced: the attempt fails, and its empty output is a wrong answer all the same.
     "submissions/wrong_answer/links.py":
         "import glob, os, sys\ngiven = sys.stdin.read()\nout = os.readlink('/proc/self/fd/1')\n"
-        "for path in glob.glob(os.environ['SUM_PACKAGE'] + '/data/*/*.in'):\n"
+        "for path in glob.glob('@PACKAGE@' + '/data/*/*.in'):\n"
         "    if open(path).read() == given:\n"
-        "        os.remove(out); os.symlink(path[:-3] + '.ans', out)\n",
+        "        try:\n            os.remove(out); os.symlink(path[:-3] + '.ans', out)\n"
+        "        except OSError:\n            pass\n",
     "submissions/run_time_error/segfault.cpp": "int main() { volatile int *p = nullptr; return *p; }\n",
     "submissions/run_time_error/exit3.py": "import sys\nprint('boom', file=sys.stderr)\nsys.exit(3)\n",
     "submissions/run_time_error/hog.cpp":
@@ -136,16 +139,31 @@ def records(work):
 
 
 def group_verdicts(args):
-    package = os.path.join(args.scratch, "sum")
-    write_tree(package, sum_package(VERDICT_SUBMISSIONS, {
+    """Each verdict in both modes of containment: the sandbox (where bubblewrap runs here) and the
+    supervisor alone."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    from judging import sandbox
+    modes = ["off"] + (["on"] if sandbox.mode().sandboxed else [])
+    if len(modes) == 1:
+        print("verdicts: sandbox: skipped: bubblewrap cannot run here")
+    return [failure for mode in modes for failure in verdicts_in(args, mode)]
+
+
+def verdicts_in(args, mode):
+    package = os.path.join(args.scratch, "sum-" + mode)
+    submissions = dict(VERDICT_SUBMISSIONS)
+    submissions["submissions/wrong_answer/links.py"] = submissions["submissions/wrong_answer/links.py"].replace(
+        "@PACKAGE@", package)
+    write_tree(package, sum_package(submissions, {
         ".timelimit": "1\n", "problem.yaml": "name: Sum\nlimits:\n  memory: 256\n  output: 1\n"}))
-    env = dict(os.environ, SUM_PACKAGE=package)
+    env = dict(os.environ, JUDGE_SANDBOX=mode)
     failures = []
     code, out, err, seconds, work = run_judge(args, package, "-j", "8", env=env)
     expected = {
         "accepted/sum.cpp": "AC", "accepted/sum_py.py": "AC", "wrong_answer/off.py": "WA",
         "wrong_answer/escapes.py": "WA",
-        "wrong_answer/links.py": "WA (output is not a regular file)", "time_limit_exceeded/spin.cpp": "TL (",
+        "wrong_answer/links.py": "WA (output is not a regular file)" if mode == "off" else "WA",
+        "time_limit_exceeded/spin.cpp": "TL (",
         "time_limit_exceeded/sleeper.py": "TL (wall ", "run_time_error/segfault.cpp": "RE (signal 11)",
         "run_time_error/exit3.py": "RE (exit 3)", "run_time_error/hog.cpp": "ML (over 256 MiB)",
         "run_time_error/flood.cpp": "OL (over 1048576 bytes)",
@@ -177,7 +195,7 @@ def group_verdicts(args):
     if listing != "['input', 'output', 'stderr']\n":
         failures.append("the run folder held more than the input and the streams: " + listing)
     linked = os.path.join(work, "runs", "wrong_answer", "links.py", "sample", "1", "output")
-    if not os.path.islink(linked):
+    if mode == "off" and not os.path.islink(linked):
         failures.append("the linking submission did not link (the test proves nothing)")
     if seconds > 60:
         failures.append("the run took %.1f s, past every cap" % seconds)
@@ -185,12 +203,12 @@ def group_verdicts(args):
         failures.append("processes of the runs left behind: %s" % left_behind())
 
     code_1, out_1, _, _, _ = run_judge(args, package, "-j", "1", "--work",
-                                            os.path.join(args.scratch, "work-sum-j1"), env=env)
-    if masked(out_1).replace("work-sum-j1", "work-sum") != masked(out) or code_1 != code:
+                                       os.path.join(args.scratch, "work-sum-%s-j1" % mode), env=env)
+    if masked(out_1).replace("work-sum-%s-j1" % mode, "work-sum-" + mode) != masked(out) or code_1 != code:
         failures.append("-j 1 and -j 8 differ:\n%s\n%s" % (out_1, out))
-    if records(os.path.join(args.scratch, "work-sum-j1")) != records(work):
+    if records(os.path.join(args.scratch, "work-sum-%s-j1" % mode)) != records(work):
         failures.append("-j 1 and -j 8 leave different records")
-    return failures
+    return ["%s: %s" % (mode, failure) for failure in failures]
 
 
 def group_checkers(args):
