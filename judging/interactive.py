@@ -18,6 +18,7 @@ time is TL, one that crashed RE (ML, OL as for any run); else the interactor's v
 
 import dataclasses
 import os
+import signal
 import tempfile
 import threading
 import time
@@ -29,6 +30,8 @@ from judging.test_run import TestRun
 from judging.verdicts import Ruling, Verdict
 
 MIB = 1 << 20
+# Two ends closer than this are told apart by how the submission ended, not by their times.
+SAME_MOMENT_SECONDS = 0.25
 RELEASE_SECONDS = 0.02  # how often a side that waits on a FIFO its ended partner never opened is let go
 # The interactor opens its output (what the submission reads) before its input, so that it meets
 # the submission's side, which opens its input first.
@@ -68,6 +71,22 @@ def ruling(submission: runner.Outcome, submission_limits: runner.Limits, interac
     if interactor.wall_capped:
         return Ruling(Verdict.JE, "the interactor did not finish")
     return Ruling(Verdict.AC) if interactor.exit_code == 42 else Ruling(Verdict.WA)
+
+
+def interactor_first(submission: Side, interactor: Side) -> bool:
+    """Whether the interactor ended before the submission. The two ends are taken when each
+    supervisor saw them, which a loaded machine can delay by some milliseconds; within that much,
+    how the submission ended says which came first: a write to a closed pipe (SIGPIPE) follows the
+    interactor's end, a crash of its own, its CPU limit or the wall-clock cap does not."""
+    gap = submission.ended - interactor.ended
+    if abs(gap) > SAME_MOMENT_SECONDS:
+        return gap > 0
+    outcome = submission.outcome
+    if outcome.signal == signal.SIGPIPE:
+        return True
+    if outcome.signal is not None or outcome.wall_capped:
+        return False
+    return gap >= 0
 
 
 def _release(*fifos: str) -> None:
@@ -136,7 +155,8 @@ def run_test(submission: Program, command: List[str], test: TestCase, folder: st
     verdicts.clear(os.path.join(folder, "feedback"))
     os.rename(feedback, os.path.join(folder, "feedback"))
     feedback = os.path.join(folder, "feedback")
-    verdict = ruling(ours.outcome, limits, theirs.outcome, theirs.ended <= ours.ended,
+    first = interactor_first(ours, theirs)
+    verdict = ruling(ours.outcome, limits, theirs.outcome, first,
                      verdicts.tail(os.path.join(folder, "stderr")))
     message = _message(feedback, folder)
     score = None
@@ -145,7 +165,7 @@ def run_test(submission: Program, command: List[str], test: TestCase, folder: st
     with verdicts.fresh_file(os.path.join(folder, "checker")) as f:
         f.write(message + ("\n" if message else ""))
     verdicts.write_record(folder, ours.outcome, verdict, message)
-    _interactor_record(folder, theirs.outcome, theirs.ended <= ours.ended)
+    _interactor_record(folder, theirs.outcome, first)
     not_started = ours.outcome.start_error is not None or theirs.outcome.start_error is not None
     return TestRun(test.name, verdict, score, ours.outcome.cpu_seconds, folder, ours.outcome, limits,
                    not_started, message)

@@ -9,7 +9,7 @@ each judged once, with the rows and lines its report must hold.
   on a group, a message); data/invalid_input that the input validator accepts, data/invalid_output
   that the output validator accepts, data/valid_output it refuses; include/default/; the time
   limit from the lower-bound runs in steps of time_resolution, and problem.yaml's own; and
-  packages refused with every problem listed (unknown and missing keys, multi-pass problems,
+  packages refused with every problem listed (unknown and missing keys, submit-answer problems,
   require_pass on a later group, a score in a pass-fail problem).
 
 Where BAPCtools is beside the project (../shared/tools/bt), `bt validate` and `bt run` pass on a
@@ -219,13 +219,13 @@ REFUSED: List[Tuple[str, Dict[str, Any], List[str]]] = [
         "submissions.yaml: accepted: permitted: unknown verdict 'OK'; the verdicts are AC, WA, TLE, RTE",
         "submissions.yaml: accepted: unknown key 'verdict' (a test glob starts with sample, secret or *)"]),
     ("what is not judged here, and groups out of order", dict(PLAN, **{
-        "problem.yaml": str(PLAN["problem.yaml"]).replace("type: scoring", "type: [scoring, multi-pass]"),
+        "problem.yaml": str(PLAN["problem.yaml"]).replace("type: scoring", "type: [scoring, submit-answer]"),
         "data/secret/group2/test_group.yaml": "score_aggregation: pass-fail\nmax_score: 30\n"
                                               "require_pass: secret/group3\n",
         "data/secret/group3/test_group.yaml": "score_aggregation: sum\n",
         "data/secret/group3/1.yaml": "args: [fast]\n",
         "data/secret/stray.in": "1 1\n", "data/secret/stray.ans": "2\n",
-    }), ["problem.yaml: type multi-pass: multi-pass problems are not judged here yet",
+    }), ["problem.yaml: type submit-answer: submit-answer problems are not judged here yet",
          "data/secret/group2/test_group.yaml: require_pass names secret/group3, which does not come before "
          "secret/group2",
          "data/secret/group3/test_group.yaml: max_score is unbounded, but secret's max_score is 100; every group "

@@ -52,6 +52,29 @@ RULINGS = [
 ]
 
 
+# (what happened, the submission's end, when it ended after the interactor, the interactor first)
+ORDERS = [
+    ("the submission long after", outcome(None, signal.SIGKILL, capped=True), 2.0, True),
+    ("the submission long before", outcome(None, signal.SIGSEGV), -2.0, False),
+    ("a write to the closed pipe just after", outcome(None, signal.SIGPIPE), 0.001, True),
+    ("a write to the closed pipe, seen just before", outcome(None, signal.SIGPIPE), -0.01, True),
+    ("its own crash, seen just after", outcome(None, signal.SIGSEGV), 0.01, False),
+    ("its CPU limit, seen just after", outcome(None, signal.SIGXCPU), 0.01, False),
+    ("the wall-clock cap, seen just after", outcome(None, signal.SIGKILL, capped=True), 0.01, False),
+    ("a clean end just after", outcome(), 0.01, True),
+]
+
+
+def orders():
+    failures = []
+    for what, submission, gap, want in ORDERS:
+        got = interactive.interactor_first(interactive.Side(submission, 100.0 + gap),
+                                           interactive.Side(outcome(43), 100.0))
+        if got != want:
+            failures.append("order, %s: want %s, got %s" % (what, want, got))
+    return failures
+
+
 def rulings():
     failures = []
     for what, submission, validator, first, want in RULINGS:
@@ -176,11 +199,11 @@ def main():
     parser.add_argument("--bin")
     parser.add_argument("--scratch", required=True)
     args = parser.parse_args()
-    failures = rulings() + runs(os.path.join(args.scratch, "runs")) + packages(os.path.abspath(args.judge),
+    failures = rulings() + orders() + runs(os.path.join(args.scratch, "runs")) + packages(os.path.abspath(args.judge),
                                                                                 args.scratch)
     for failure in failures:
         print("FAILED: " + failure)
-    print("%d passed, %d failed" % (len(RULINGS) + len(RUNS) + 2 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (len(RULINGS) + len(ORDERS) + len(RUNS) + 2 - len(failures), len(failures)))
     return 1 if failures else 0
 
 
