@@ -107,11 +107,13 @@ def make_tests(gen, tests_dir):
 def make_answer_of(reference, test_path, run_dir):
     """The reference's output for one test, run in run_dir (made, and left for the caller), under
     the judging run's limits."""
-    program = Program("submission", REFERENCE, reference, PREBUILT, [], sanitized=orvels.is_sanitized(reference))
+    # The reference is the project's own: no memory limit (a wrapper around a sanitized build
+    # could not be told from the binary, and the sanitizer reserves terabytes).
+    program = Program("submission", REFERENCE, reference, PREBUILT, [], no_memory_limit=True)
     answer = os.path.join(run_dir, "answer")
     asked = limits.Asked()
     run_limits = limits.submission(dict(LIMIT_DEFAULTS, memory=orvels.MEMORY_MIB, output=orvels.OUTPUT_MIB), asked,
-                                   TIME_LIMIT_SECONDS, program.sanitized)
+                                   TIME_LIMIT_SECONDS, program.no_memory_limit)
     try:
         make_answer(program, [reference], TestCase(os.path.basename(test_path), test_path, answer, {}),
                     os.path.join(run_dir, "run"), run_limits, Files(*orvels.IO_FILES, streams=False))

@@ -76,17 +76,16 @@ def ruling(submission: runner.Outcome, submission_limits: runner.Limits, interac
 def interactor_first(submission: Side, interactor: Side) -> bool:
     """Whether the interactor ended before the submission. The two ends are taken when each
     supervisor saw them, which a loaded machine can delay by some milliseconds; within that much,
-    how the submission ended says which came first: a write to a closed pipe (SIGPIPE) follows the
-    interactor's end, a crash of its own, its CPU limit or the wall-clock cap does not."""
+    how the submission ended says which came first: a write to a closed pipe (SIGPIPE) or an exit
+    of its own (an error exit when a read or write failed, as Python's on a broken pipe) follows
+    the interactor's end; a crash by another signal, its CPU limit or the wall-clock cap does not."""
     gap = submission.ended - interactor.ended
     if abs(gap) > SAME_MOMENT_SECONDS:
         return gap > 0
     outcome = submission.outcome
     if outcome.signal == signal.SIGPIPE:
         return True
-    if outcome.signal is not None or outcome.wall_capped:
-        return False
-    return gap >= 0
+    return outcome.signal is None and not outcome.wall_capped
 
 
 def _release(*fifos: str) -> None:

@@ -24,11 +24,11 @@ class Asked:
     output_mib: Optional[int] = None
 
 
-def submission(limits: Dict[str, float], asked: Asked, seconds: float, sanitized: bool = False) -> runner.Limits:
+def submission(limits: Dict[str, float], asked: Asked, seconds: float, no_memory_limit: bool = False) -> runner.Limits:
     return runner.Limits(
         wall_seconds=wall_cap(limits, seconds),
         cpu_seconds=seconds,
-        memory_bytes=None if sanitized else int(asked.memory_mib or limits["memory"]) * MIB,
+        memory_bytes=None if no_memory_limit else int(asked.memory_mib or limits["memory"]) * MIB,
         output_bytes=int(asked.output_mib or limits["output"]) * MIB,
     )
 
@@ -54,6 +54,7 @@ def compilation(limits: Dict[str, float]) -> runner.Limits:
                          memory_bytes=int(limits["compilation_memory"] * MIB))
 
 
-def without_memory_limit_if(sanitized: bool, limits: runner.Limits) -> runner.Limits:
-    """A sanitizer reserves terabytes of address space: its programs run with no memory limit."""
-    return dataclasses.replace(limits, memory_bytes=None) if sanitized else limits
+def without_memory_limit_if(no_memory_limit: bool, limits: runner.Limits) -> runner.Limits:
+    """A program built with a sanitizer reserves terabytes of address space, and this project's own
+    tools run as ejudge runs them: with no memory limit."""
+    return dataclasses.replace(limits, memory_bytes=None) if no_memory_limit else limits

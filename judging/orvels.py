@@ -96,11 +96,13 @@ def make_tests(gen: str, tests_dir: str, logs: str) -> None:
 def submission(programs: Programs, name: str) -> Program:
     folder = dict((n, f) for n, f, _ in SOLUTION_TABLE)[name]
     return Program("submission", name, programs.paths[name], PREBUILT, [], float(EXPECTED_SCORES[name]),
-                   folder=folder, sanitized=programs.sanitized[name])
+                   folder=folder, no_memory_limit=programs.sanitized[name])
 
 
 def _tool(programs: Programs, kind: str, name: str) -> Program:
-    return Program(kind, name, programs.paths[name], PREBUILT, [], sanitized=programs.sanitized[name])
+    """The validator, the checker and the valuer are the problem's own: no memory limit, as ejudge
+    gives them none (and a wrapper around a sanitized one could not be told from the binary)."""
+    return Program(kind, name, programs.paths[name], PREBUILT, [], no_memory_limit=True)
 
 
 def package(programs: Programs, work: str) -> Package:

@@ -63,8 +63,9 @@ class Program:
     sources: List[str]  # file names inside the program (relative to the folder)
     expected_score: Optional[float] = None
     folder: Optional[str] = None  # a submission's category where its name does not start with it
-    # Built with a sanitizer, which reserves terabytes of address space: run with no memory limit.
-    sanitized: bool = False
+    # Run with no memory limit: a program built with a sanitizer, which reserves terabytes of
+    # address space, or one of this project's own tools, which ejudge runs with none.
+    no_memory_limit: bool = False
 
     @property
     def category(self) -> Optional[str]:

@@ -254,7 +254,7 @@ def validate_test(pkg: Package, test: TestCase, tools: Tools, runs: str) -> Opti
         flags = [str(a) for a in test.config.get("answer_validator_args") or []]  # type: ignore[attr-defined]
         outcome = runner.run(runner.Request(
             command=built.command + [test.input] + flags, cwd=folder, stdin=test.answer,
-            limits=limits.without_memory_limit_if(built.program.sanitized, checking),
+            limits=limits.without_memory_limit_if(built.program.no_memory_limit, checking),
             stdout=os.path.join(folder, "stdout"), stderr=os.path.join(folder, "stderr")))
         if outcome.start_error is not None:
             raise JudgeFault("answer validator %s could not be started: %s" % (built.program.name, outcome.start_error))
@@ -338,8 +338,8 @@ def build_all(pkg: Package, options: Options, tests: List[TestCase], pool: Pool,
     checkers = [built["output_validator:" + p.name] for p in pkg.output_validators]
     return Tools(
         validation.Validators(input_validators, protocol,
-                              [limits.without_memory_limit_if(b.program.sanitized, validating) for b in input_validators]),
-        checkers, [limits.without_memory_limit_if(b.program.sanitized, checking) for b in checkers], protocol,
+                              [limits.without_memory_limit_if(b.program.no_memory_limit, validating) for b in input_validators]),
+        checkers, [limits.without_memory_limit_if(b.program.no_memory_limit, checking) for b in checkers], protocol,
         _scorer(pkg, options, built, tests, validating),
         {p.name: built["submission:" + p.name] for p in _judged_submissions(pkg, options)},
         built["submission:" + pkg.answers_by.name] if pkg.answers_by else None,
@@ -378,7 +378,7 @@ def files_of(pkg: Package) -> Files:
 
 
 def submission_limits(pkg: Package, options: Options, submission: Program, seconds: float) -> runner.Limits:
-    return limits.submission(pkg.limits, options.asked, seconds, submission.sanitized)
+    return limits.submission(pkg.limits, options.asked, seconds, submission.no_memory_limit)
 
 
 def checker_for(pkg: Package, tools: Tools) -> Callable[[TestCase, str, str], check.Check]:

@@ -62,6 +62,7 @@ ORDERS = [
     ("its CPU limit, seen just after", outcome(None, signal.SIGXCPU), 0.01, False),
     ("the wall-clock cap, seen just after", outcome(None, signal.SIGKILL, capped=True), 0.01, False),
     ("a clean end just after", outcome(), 0.01, True),
+    ("an error exit seen just before (a broken pipe in Python)", outcome(1), -0.01, True),
 ]
 
 
