@@ -53,7 +53,8 @@ def main() -> int:
     for command in ("validate", "run"):
         done = subprocess.run([os.path.abspath(args.bt), command, "--no-bar"], cwd=package, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-        reports[command] = done.stdout.decode(errors="replace")
+        # BAPCtools colours its report on some machines (a CI runner, say): the colours go.
+        reports[command] = re.sub(r"\x1b\[[0-9;]*m", "", done.stdout.decode(errors="replace"))
         if done.returncode != 0:
             problems.append("bt %s: exit %d" % (command, done.returncode))
     for name, verdict in EXPECTED:

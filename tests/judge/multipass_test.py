@@ -121,7 +121,8 @@ def bapctools(package, ours):
     for action in ("validate", "run"):
         done = subprocess.run([BT, action, "--no-bar"], cwd=package, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               timeout=600, env=env)
-        said[action] = done.stdout.decode(errors="replace")
+        # BAPCtools colours its report on some machines (a CI runner, say): the colours go.
+        said[action] = re.sub(r"\x1b\[[0-9;]*m", "", done.stdout.decode(errors="replace"))
         if done.returncode != 0:
             failures.append("bt %s: exit %d\n%s" % (action, done.returncode, said[action]))
     theirs = dict(re.findall(r"^(\S+/\S+):\s+(AC|WA|TLE|RTE)\b", said["run"], re.M))
