@@ -455,13 +455,20 @@ int supervise(const Request& request) {
         close(status_pipe[0]);
         int inner_status = 0;
         double inner_ended = 0.0;
+        double inner_cpu = 0.0;
         if (said.compare(0, 2, "E ") == 0) {
             if (error.empty()) error = said.substr(2);
         } else {
-            int got = std::sscanf(said.c_str(), "S %d %lf", &inner_status, &inner_ended);
+            int got =
+                std::sscanf(said.c_str(), "S %d %lf %lf", &inner_status, &inner_ended, &inner_cpu);
             if (got >= 1) status = inner_status;
             // The program ended when the namespace's init reaped it, before the sandbox came down.
-            if (got == 2) ended = inner_ended;
+            if (got >= 2) ended = inner_ended;
+            // The init's count of the run's CPU time leaves out bwrap's own work.
+            if (got == 3) {
+                cpu = inner_cpu;
+                before_exec = 0.0;
+            }
         }
     }
 
@@ -506,8 +513,18 @@ int inner(char** command) {
         if (ended < 0 && errno == EINTR) continue;
         if (ended < 0) return 1;
         if (ended == program) {
-            char line[64];
-            int size = std::snprintf(line, sizeof line, "S %d %.6f", status, now());
+            double at = now();
+            // The rest of the namespace ends with the program, as a run's processes do without
+            // the sandbox, and is reaped here, so that the CPU time reported is the run's own:
+            // every process of it, and nothing of the sandbox that bwrap set up around it.
+            kill(-1, SIGKILL);
+            while (wait(nullptr) >= 0 || errno == EINTR) {
+            }
+            rusage usage{};
+            getrusage(RUSAGE_CHILDREN, &usage);
+            char line[96];
+            int size =
+                std::snprintf(line, sizeof line, "S %d %.6f %.6f", status, at, seconds_of(usage));
             write_all(kStatusFd, line, static_cast<size_t>(size));
             return 0;
         }
