@@ -16,8 +16,8 @@ goes on as usual; one killed outright leaves its run to a second process of the 
 it, which kills all of it. A supervisor that fails or reports nothing readable gives the start
 failure "the supervisor failed".
 
-Limits: CPU time as RLIMIT_CPU (a little above the limit, so that a loop is stopped by the
-kernel; the verdict compares the measured time with the limit itself), memory as RLIMIT_AS,
+Limits: CPU time as RLIMIT_CPU (the limit rounded up to whole seconds, so that a loop is stopped
+by the kernel; the verdict compares the measured time with the limit itself), memory as RLIMIT_AS,
 output as RLIMIT_FSIZE on every file the program writes, no core files, and the stack as large
 as the environment allows (deep recursion is a fair way to solve a problem; the memory limit
 still bounds it). A limit above the hard limit of the judge's own environment cannot be granted:
@@ -419,7 +419,11 @@ def applied_limits(limits: Limits, hard_limit: Callable[[int], int]) -> Tuple[Li
     # (resource, soft, hard, the amount a note names: the soft limit, but for the output's byte)
     wanted = [(resource.RLIMIT_CORE, 0, 0, 0), (resource.RLIMIT_STACK, _INFINITY, _INFINITY, _INFINITY)]
     if limits.cpu_seconds is not None:
-        soft = int(math.ceil(limits.cpu_seconds)) + 1
+        # The limit rounded up to whole seconds: the kernel stops a loop there, and the verdict
+        # compares the measured time with the limit itself (a run that reaches the cut-off is over
+        # it). A second more, as the reference tool gives, changes no verdict and costs each
+        # time limit's run a second.
+        soft = max(1, int(math.ceil(limits.cpu_seconds)))
         wanted.append((resource.RLIMIT_CPU, soft, soft + 1, soft))
     if limits.output_bytes is not None:
         # A byte past the limit may be written, so that an output of exactly the limit is told

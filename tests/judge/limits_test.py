@@ -109,7 +109,7 @@ ENVIRONMENTS = [
      "the memory limit 2048 MiB is above this environment's hard limit 1024 MiB; runs get 1024 MiB"),
     ("stack", "--stack=%d:%d" % (8 << 20, 8 << 20), {},
      "the stack limit of runs is this environment's hard limit 8 MiB, not unlimited"),
-    ("CPU time", "--cpu=8:8", {".timelimit": "8\n"},
+    ("CPU time", "--cpu=8:8", {".timelimit": "9\n"},
      "the CPU time cut-off 9 s is above this environment's hard limit 8 s; runs get 8 s"),
     ("output", "--fsize=%d:%d" % (4 << 20, 4 << 20), {},
      "the output limit 8 MiB is above this environment's hard limit 4 MiB; runs get 4 MiB"),
