@@ -448,8 +448,8 @@ def main() -> int:
     shutil.rmtree(args.scratch, ignore_errors=True)
     os.makedirs(args.scratch)
     failures: List[str] = []
-    for index, spec in enumerate(args.interactor):
-        protocol, _, program = spec.partition(":")
+    for index, given in enumerate(args.interactor):
+        protocol, _, program = given.partition(":")
         program = os.path.abspath(program)
         tag = "%s#%d" % (protocol, index)
         guess_cases(failures, args.scratch, protocol, program, tag)
