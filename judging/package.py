@@ -422,16 +422,23 @@ def _read_group(root, folder, name, inherited, scoring, problems, overrides):
     return Group(name, config, items)
 
 
-def _testdata(root, path, scoring, problems):
+def yaml_settings(path, root, keys, problems):
+    """The settings of a YAML file of the package that are among keys; a malformed file and each
+    unknown key are problems, named by the file's place in the package."""
     where = os.path.relpath(path, root)
     try:
         settings = load_yaml(path)
     except ValueError as error:
         problems.append("%s: %s" % (where, error))
         return {}
-    for key in sorted(set(settings) - set(TESTDATA_DEFAULTS)):
+    for key in sorted(set(settings) - set(keys)):
         problems.append("%s: unknown key %r" % (where, key))
-    settings = {k: v for k, v in settings.items() if k in TESTDATA_DEFAULTS}
+    return {k: v for k, v in settings.items() if k in keys}
+
+
+def _testdata(root, path, scoring, problems):
+    where = os.path.relpath(path, root)
+    settings = yaml_settings(path, root, TESTDATA_DEFAULTS, problems)
     if settings.get("on_reject", "break") not in ("break", "continue"):
         problems.append("%s: on_reject must be break or continue" % where)
     if settings.get("grading", "default") not in ("default", "custom"):

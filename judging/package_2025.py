@@ -15,12 +15,12 @@ reading is followed (docs/format-2025-09.md lists those choices). What the judge
 import dataclasses
 import os
 import re
-from typing import Any, Dict, List, Optional, Set, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 from judging import languages
 from judging.errors import PackageError
 from judging.package import (SHOWN, Findings, Group, Package, Program, TestCase, _check_links, _entries,
-                             _program, _programs, finite_number, load_yaml)
+                             _program, _programs, finite_number, load_yaml, yaml_settings)
 
 VERSION = "2025-09"
 PROBLEM_KEYS = {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license",
@@ -352,17 +352,6 @@ def _strings(value: Any, where: str, problems: List[str]) -> List[str]:
     return words
 
 
-def _settings(path: str, root: str, keys: Set[str], problems: List[str]) -> Dict[str, Any]:
-    where = os.path.relpath(path, root)
-    try:
-        settings = load_yaml(path)
-    except ValueError as error:
-        problems.append("%s: %s" % (where, error))
-        return {}
-    for key in sorted(set(settings) - keys):
-        problems.append("%s: unknown key %r" % (where, key))
-    return {k: v for k, v in settings.items() if k in keys}
-
 
 def _apply_args(config: Dict[str, Any], settings: Dict[str, Any], where: str, problems: List[str]) -> None:
     """The 2025-09 argument lists, kept in the model's flag settings."""
@@ -481,7 +470,7 @@ def _read_folder(root: str, folder: str, name: str, config: Dict[str, Any], kind
         own = dict(config)
         case_settings = os.path.join(folder, stem + ".yaml")
         if os.path.isfile(case_settings):
-            settings = _settings(case_settings, root, CASE_KEYS, problems)
+            settings = yaml_settings(case_settings, root, CASE_KEYS, problems)
             _apply_args(own, settings, "data/%s.yaml" % child[:-3], problems)
         if os.path.isfile(output):
             own["output"] = output
@@ -510,7 +499,7 @@ def _read_data(root: str, scoring: bool, problems: List[str]) -> Tuple[Group, Li
             config.update(max_score=100, score_aggregation="sum", require_pass=[])
         settings_file = os.path.join(folder, "test_group.yaml")
         if os.path.isfile(settings_file):
-            settings = _settings(settings_file, root, GROUP_KEYS, problems)
+            settings = yaml_settings(settings_file, root, GROUP_KEYS, problems)
             _apply_args(config, settings, "data/%s/test_group.yaml" % name, problems)
             _group_scoring(config, settings, name, scoring, "data/%s/test_group.yaml" % name, problems)
         if name == "secret":
@@ -544,7 +533,7 @@ def _read_secret(root: str, folder: str, config: Dict[str, Any], scoring: bool, 
         if scoring:
             own.update(max_score=None, score_aggregation="pass-fail", require_pass=[])
         own["test_group"] = True
-        settings = _settings(os.path.join(folder, entry, "test_group.yaml"), root, GROUP_KEYS, problems)
+        settings = yaml_settings(os.path.join(folder, entry, "test_group.yaml"), root, GROUP_KEYS, problems)
         _apply_args(own, settings, where, problems)
         _group_scoring(own, settings, name, scoring, where, problems)
         group = _read_folder(root, os.path.join(folder, entry), name, own, "judged", problems)
