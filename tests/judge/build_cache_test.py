@@ -23,7 +23,7 @@ from typing import Callable, Dict, List, Set, Tuple
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", ".."))
-from packages import SUM_VALIDATOR, line_of, run_judge, write_tree  # noqa: E402
+from packages import SUM_VALIDATOR, line_of, run_judge, test_arguments, write_tree  # noqa: E402
 from judging.errors import SetupError  # noqa: E402
 from judging.work import WORK_MARKER, fresh_work_folder  # noqa: E402
 
@@ -175,15 +175,8 @@ GROUPS = {"reuse": group_reuse, "emptying": group_emptying}
 
 def main() -> int:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--judge", required=True)
-    parser.add_argument("--bin")
-    parser.add_argument("--scratch", required=True)
     parser.add_argument("groups", nargs="*", default=sorted(GROUPS))
-    args = parser.parse_args()
-    args.judge = os.path.abspath(args.judge)
-    args.scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(args.scratch, ignore_errors=True)
-    os.makedirs(args.scratch)
+    args = test_arguments(parser)
     failures = []
     for group in args.groups:
         failures += ["%s: %s" % (group, f) for f in GROUPS[group](args)]

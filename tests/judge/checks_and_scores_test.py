@@ -12,14 +12,12 @@ tool reads them, a table of small packages:
 Usage: checks_and_scores_test.py --judge PATH --bin DIR --scratch DIR. Standard library only.
 """
 
-import argparse
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from claims_test import check_case  # noqa: E402
-from packages import run_judge, sum_package, write_tree  # noqa: E402
+from packages import run_judge, sum_package, test_arguments, write_tree  # noqa: E402
 
 SUM = "a, b = map(int, input().split())\nprint(a + b)\n"
 # A validator of tokens against the answer; with SCORE it also leaves that score.
@@ -100,15 +98,7 @@ def refused(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--judge", required=True)
-    parser.add_argument("--bin")
-    parser.add_argument("--scratch", required=True)
-    args = parser.parse_args()
-    args.judge = os.path.abspath(args.judge)
-    args.scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(args.scratch, ignore_errors=True)
-    os.makedirs(args.scratch)
+    args = test_arguments()
     failures = []
     for name, files, extra, code, rows, lines in CASES:
         failures += check_case(args, name, files, extra, code, rows, lines)

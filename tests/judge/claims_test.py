@@ -13,14 +13,13 @@ report must hold.
 Usage: claims_test.py --judge PATH --bin DIR --scratch DIR. Standard library only.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from packages import run_judge, sum_package, write_tree  # noqa: E402
+from packages import run_judge, sum_package, test_arguments, write_tree  # noqa: E402
 
 # Prints a + b, but 0 on the inputs that SKIP names: a sum that is wrong exactly there.
 SUM_BUT = "a, b = map(int, input().split())\nprint(0 if (a, b) in %s else a + b)\n"
@@ -292,15 +291,7 @@ def internal_errors(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--judge", required=True)
-    parser.add_argument("--bin")
-    parser.add_argument("--scratch", required=True)
-    args = parser.parse_args()
-    args.judge = os.path.abspath(args.judge)
-    args.scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(args.scratch, ignore_errors=True)
-    os.makedirs(args.scratch)
+    args = test_arguments()
     failures = []
     for case in CASES:
         failures += check_case(args, *case)

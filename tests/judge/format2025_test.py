@@ -21,14 +21,13 @@ Usage: format2025_test.py --judge PATH --bin DIR --scratch DIR. Standard library
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import uuid
 from typing import Any, Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from packages import SUM_VALIDATOR, run_judge, write_tree  # noqa: E402
+from packages import SUM_VALIDATOR, run_judge, test_arguments, write_tree  # noqa: E402
 
 BT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "tools", "bt")
 
@@ -336,15 +335,7 @@ def tools_agree(args: argparse.Namespace) -> Optional[List[str]]:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--judge", required=True)
-    parser.add_argument("--bin")
-    parser.add_argument("--scratch", required=True)
-    args = parser.parse_args()
-    args.judge = os.path.abspath(args.judge)
-    args.scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(args.scratch, ignore_errors=True)
-    os.makedirs(args.scratch)
+    args = test_arguments()
     failures: List[str] = []
     for number, case in enumerate(CASES):
         failures += check_case(args, number, *case)

@@ -8,7 +8,6 @@ submission the verdict ./judge gives.
 Usage: multipass_test.py --judge PATH --bin DIR --scratch DIR (--bin is not used).
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -17,7 +16,7 @@ import sys
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from packages import line_of, write_tree  # noqa: E402
+from packages import line_of, test_arguments, write_tree  # noqa: E402
 
 BT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "tools", "bt")
 
@@ -134,13 +133,7 @@ def bapctools(package, ours):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--judge", required=True)
-    parser.add_argument("--bin")
-    parser.add_argument("--scratch", required=True)
-    args = parser.parse_args()
-    args.judge = os.path.abspath(args.judge)
-    os.makedirs(args.scratch, exist_ok=True)
+    args = test_arguments()
     failures, package, out = judged(args)
     failures += bapctools(package, out)
     for failure in failures:

@@ -36,6 +36,21 @@ def write_tree(root, files):
             f.write(text)
 
 
+def test_arguments(parser=None):
+    """What every judge test takes, --judge PATH --bin DIR --scratch DIR (and what else parser
+    has), the paths made absolute and the scratch folder emptied."""
+    parser = parser or argparse.ArgumentParser()
+    parser.add_argument("--judge", required=True)
+    parser.add_argument("--bin")
+    parser.add_argument("--scratch", required=True)
+    args = parser.parse_args()
+    args.judge = os.path.abspath(args.judge)
+    args.scratch = os.path.abspath(args.scratch)
+    shutil.rmtree(args.scratch, ignore_errors=True)
+    os.makedirs(args.scratch)
+    return args
+
+
 def run_judge(args, package, *extra, env=None):
     work = os.path.join(args.scratch, "work-" + os.path.basename(package))
     cmd = [args.judge, package, "--work", work] + list(extra)
