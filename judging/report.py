@@ -63,7 +63,8 @@ class SubmissionLine:
 @dataclasses.dataclass
 class Diagnostics:
     errors: List[str] = dataclasses.field(default_factory=list)
-    warnings: List[str] = dataclasses.field(default_factory=list)
+    warnings: List[str] = dataclasses.field(default_factory=list)  # what was left out, the self-tests' findings
+    strict_only: List[str] = dataclasses.field(default_factory=list)  # the warnings that --strict makes errors
 
 
 def _score_text(score: Optional[float]) -> str:
@@ -201,7 +202,11 @@ class Report:
                 continue
             text = ("the input validators accept %s of bad input" % _kinds(len(findings)) if kind == "input" else
                     "the output validators fail %s of junk or answer output" % _kinds(len(findings)))
-            (found.errors if self.strict else found.warnings).append(text)
+            if self.strict:
+                found.errors.append(text)
+            else:
+                found.warnings.append(text)
+                found.strict_only.append(text)
         return found
 
     def partial_submissions(self) -> bool:
@@ -254,9 +259,9 @@ class Report:
         if found.errors:
             print(paint("judging run FAILED: " + "; ".join(found.errors), "1;31"))
             return 1
-        self_test = [w for w in found.warnings if w.startswith("the ")]
-        if self_test:
-            print("judging run passed, with warnings: %s (--strict fails the run on them)" % "; ".join(self_test))
+        if found.strict_only:
+            print("judging run passed, with warnings: %s (--strict fails the run on them)"
+                  % "; ".join(found.strict_only))
             return 0
         print(paint("judging run passed", "32"))
         return 0
