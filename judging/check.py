@@ -20,7 +20,7 @@ import errno
 import math
 import os
 import re
-from typing import Any, Dict, List, Optional
+from typing import Any, Dict, List, Optional, Tuple
 
 from judging import runner, verdicts
 from judging.verdicts import Verdict
@@ -153,14 +153,26 @@ def run_validator(validator: ValidatorRun, test, output_path, run_dir, custom_sc
     submission's folder, so nothing of it is trusted: every path the check uses is made anew).
     custom_score: the problem's validation asks for score.txt ("custom score")."""
     feedback = os.path.join(run_dir, "feedback")
-    streams = [os.path.join(run_dir, "checker.stdout"), os.path.join(run_dir, "checker.stderr")]
-    for path in [feedback] + streams:
-        verdicts.clear(path)
+    verdicts.clear(feedback)
     os.mkdir(feedback)
+    outcome, message = validate_output(validator, test, output_path, feedback, run_dir)
+    return judged(outcome, message, feedback, custom_score)
+
+
+def validate_output(validator: ValidatorRun, test, output_path, feedback, run_dir) -> Tuple[runner.Outcome, str]:
+    """The validator's run on one output with the feedback folder given, its streams in run_dir
+    (made anew): its outcome and its message."""
+    streams = [os.path.join(run_dir, "checker.stdout"), os.path.join(run_dir, "checker.stderr")]
+    for path in streams:
+        verdicts.clear(path)
     outcome = runner.run(runner.Request(
         command=validator.command + [test.input, test.answer, feedback + os.sep] + validator.flags,
         cwd=feedback, stdin=output_path, limits=validator.limits, stdout=streams[0], stderr=streams[1]))
-    message = _feedback_message(feedback, run_dir)
+    return outcome, first_message([os.path.join(feedback, "judgemessage.txt")] + streams)
+
+
+def judged(outcome: runner.Outcome, message: str, feedback: str, custom_score: bool) -> Check:
+    """The verdict of an output validator's run, by the format's protocol."""
     if outcome.wall_capped:
         return Check(verdicts.Ruling(Verdict.JE, "the output validator did not finish"), message)
     if outcome.start_error is not None or outcome.signal is not None or outcome.exit_code not in (42, 43):
@@ -209,9 +221,9 @@ def read_score(path) -> Optional[float]:
     return value
 
 
-def _feedback_message(feedback, run_dir):
-    for path in (os.path.join(feedback, "judgemessage.txt"), os.path.join(run_dir, "checker.stdout"),
-                 os.path.join(run_dir, "checker.stderr")):
+def first_message(paths: List[str]) -> str:
+    """What the first of the files that says anything says (its last MESSAGE_BYTES, stripped)."""
+    for path in paths:
         said = verdicts.tail(path, MESSAGE_BYTES).decode(errors="replace").strip()
         if said:
             return said

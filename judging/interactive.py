@@ -157,7 +157,8 @@ def run_test(submission: Program, command: List[str], test: TestCase, folder: st
     first = interactor_first(ours, theirs)
     verdict = ruling(ours.outcome, limits, theirs.outcome, first,
                      verdicts.tail(os.path.join(folder, "stderr")))
-    message = _message(feedback, folder)
+    message = check.first_message([os.path.join(feedback, "judgemessage.txt"),
+                                   os.path.join(folder, "interactor.stderr")])
     score = None
     if verdict.verdict is Verdict.AC:
         verdict, score = _scored(verdict, feedback, interactor.custom_score)
@@ -178,14 +179,6 @@ def _interactor_record(folder: str, outcome: runner.Outcome, first: bool) -> Non
     text = "\n".join(lines) + "\n" + verdicts.tail(os.path.join(folder, "interactor.stderr")).decode(errors="replace")
     with verdicts.fresh_file(os.path.join(folder, "interactor.record")) as f:
         f.write(text if text.endswith("\n") else text + "\n")
-
-
-def _message(feedback: str, folder: str) -> str:
-    for path in (os.path.join(feedback, "judgemessage.txt"), os.path.join(folder, "interactor.stderr")):
-        said = verdicts.tail(path, check.MESSAGE_BYTES).decode(errors="replace").strip()
-        if said:
-            return said
-    return ""
 
 
 def _scored(verdict: Ruling, feedback: str, custom_score: bool) -> Tuple[Ruling, Optional[float]]:

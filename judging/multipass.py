@@ -69,21 +69,16 @@ def _check_pass(validator: check.ValidatorRun, test: TestCase, output: str, wher
     """(verdict, message, score, the next pass's input or None, whether judging stops) of one pass."""
     next_pass = os.path.join(feedback, NEXT_PASS)
     verdicts.clear(next_pass)  # removed before every pass, as the format has it
-    outcome = runner.run(runner.Request(
-        command=validator.command + [test.input, test.answer, feedback + os.sep] + validator.flags,
-        cwd=feedback, stdin=output, limits=validator.limits, stdout=os.path.join(where, "checker.stdout"),
-        stderr=os.path.join(where, "checker.stderr")))
-    message = _message(feedback, where)
+    outcome, message = check.validate_output(validator, test, output, feedback, where)
     left_next = os.path.lexists(next_pass)
-    if outcome.wall_capped:
-        return Ruling(Verdict.JE, "the output validator did not finish"), message, None, None, True
-    if outcome.start_error is not None or outcome.signal is not None or outcome.exit_code not in (42, 43):
-        return Ruling(Verdict.JE, "output validator " + outcome.status_text()), message, None, None, True
+    done = check.judged(outcome, message, feedback, custom_score)
+    if done.verdict.verdict is Verdict.JE:
+        return done.verdict, message, None, None, True
     if left_next and outcome.exit_code != 42:
-        return Ruling(Verdict.JE, "the output validator left %s and exited %d" % (NEXT_PASS, outcome.exit_code)), \
+        return Ruling(Verdict.JE, "the output validator left %s and exited %s" % (NEXT_PASS, outcome.exit_code)), \
             message, None, None, True
-    if outcome.exit_code == 43:
-        return Ruling(Verdict.WA), message, None, None, True
+    if done.verdict.verdict is not Verdict.AC:
+        return done.verdict, message, None, None, True
     if left_next:
         if last:
             return Ruling(Verdict.JE, "the output validator asked for more passes than validation_passes"), \
@@ -93,19 +88,4 @@ def _check_pass(validator: check.ValidatorRun, test: TestCase, output: str, wher
         kept = os.path.join(where, NEXT_PASS)
         shutil.copyfile(next_pass, kept)
         return Ruling(Verdict.AC), message, None, kept, False
-    score = None
-    if custom_score:
-        try:
-            score = check.read_score(os.path.join(feedback, "score.txt"))
-        except ValueError as error:
-            return Ruling(Verdict.JE, str(error)), message, None, None, True
-    return Ruling(Verdict.AC), message, score, None, True
-
-
-def _message(feedback: str, where: str) -> str:
-    for path in (os.path.join(feedback, "judgemessage.txt"), os.path.join(where, "checker.stdout"),
-                 os.path.join(where, "checker.stderr")):
-        said = verdicts.tail(path, check.MESSAGE_BYTES).decode(errors="replace").strip()
-        if said:
-            return said
-    return ""
+    return done.verdict, message, done.score, None, True
